@@ -1,0 +1,3 @@
+#include "app/clientapp.h"
+
+wxIMPLEMENT_APP(ClientApp);

@@ -1,0 +1,3 @@
+#pragma once
+// Opens a new, modeless login dialog.
+void OpenLoginDialog();

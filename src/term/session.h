@@ -1,0 +1,87 @@
+#pragma once
+#include <memory>
+
+#include <wx/string.h>
+#include <wx/strconv.h>
+#include <wx/thread.h>
+
+#include "term/controldata.h"
+#include "term/owner.h"
+#include "term/socket.h"
+
+namespace ZVTerm {
+
+class FixedData;
+class SocketThread;
+
+// One connection to the application server. All reads and writes happen on
+// the GUI thread; the receiver thread only waits for readability, under the
+// critical region that ProcessPackets also holds.
+class Session : public Socket {
+public:
+    Session();
+    virtual ~Session();
+
+    void SetOwner(SessionOwner *owner) { m_owner = owner; }
+
+    // Primitives (true on success).
+    bool SendByte(unsigned char b);
+    bool RecvByte(unsigned char &b);
+    bool SendInt(int v);
+    bool RecvInt(int &v);
+    bool RecvLength(unsigned &v);
+    bool SendString(const wxString &text);
+    bool RecvString(wxString &text);
+    void SetServerEncoding(const wxString &name);
+    const wxString &GetServerEncoding() const { return m_encodingName; }
+
+    // Login exchange; on false GetErrorMessage() says why.
+    bool Login(const wxString &host, int port, const wxString &application,
+               const wxString &user, const wxString &password);
+    void StartReceiver();
+    void Disconnect();
+    bool ProcessPackets();
+    bool IsFocusReceived() const { return m_focusReceived; }
+
+    // Screen definition cache.
+    bool RecvScreenList();
+    bool DownloadScreen(const wxString &name, const wxString &path);
+    const wxString &GetScreenDir() const { return m_screenDir; }
+    const wxString &GetFixedScreenDir() const { return m_fixedDir; }
+
+    // Value exchange.
+    bool RecvWindowData();
+    bool RecvValue(ValueTable &table, wxString name, wxVariant *list, int index);
+    bool RecvBlob(wxString &path);
+    bool RecvFixed(FixedData &value);
+    bool SendFixed(const FixedData &value);
+    void StageValue(const wxString &name, const ControlData &data);
+    bool SendWindowData(const wxString &window);
+    bool SendEvent(const wxString &window, const wxString &widget, const wxString &event);
+
+    const wxString &GetCurrentDataWindow() const { return m_dataWindow; }
+    wxCriticalSection &GetCriticalSection() { return *m_lock; }
+
+private:
+    bool RecvWindowControl();
+    bool RecvFocus();
+
+    std::unique_ptr<wxCSConv> m_conv;
+    wxString m_encodingName;
+    bool m_showFirstWindow = false;
+    wxString m_screenDir;
+    wxString m_fixedDir;
+    wxString m_dataWindow;
+    SessionOwner *m_owner = nullptr;
+    SocketThread *m_thread = nullptr;
+    std::unique_ptr<wxCriticalSection> m_lock;
+    bool m_focusReceived = false;
+    ValueTable m_outgoing;
+    int m_recvDepth = 0; // nesting of RecvValue, bounded against hostile servers
+};
+
+// Frees the row tables that "void*" elements of the table's lists point to
+// (one level, as window data produces them).
+void FreeRowTables(ValueTable &table);
+
+} // namespace ZVTerm
