@@ -9,6 +9,7 @@ if [ -z "${ZV_TEST_ENV_INNER:-}" ]; then
   export HOME=$ZV_TEST_HOME_ROOT
   export ZV_TEST_ENV_INNER=1
   unset DBUS_SESSION_BUS_ADDRESS
+  export NO_AT_BRIDGE=1
   rc=0
   xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
     dbus-run-session -- "$0" "$@" || rc=$?
