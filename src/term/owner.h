@@ -28,9 +28,19 @@ public:
     // Give the keyboard focus to widget of window.
     virtual void SetFocusTo(const wxString &window, const wxString &widget) = 0;
 
-    // Where the receiver thread queues its socket-data notification
-    // (a wxCommandEvent of type 12000, id 1). Null: no notifications.
+    // Where the receiver thread queues its socket-data notification (see
+    // ZV_EVT_SOCKET_DATA below). Null: no notifications.
     virtual wxEvtHandler *GetNotifyTarget() = 0;
 };
 
 } // namespace ZVTerm
+
+// The socket-data notification is an event of type wxEVT_USER_FIRST (12000)
+// with the id 1. Its class is wxThreadEvent, not wxCommandEvent: the wire
+// code links only the wx base library, where wxCommandEvent does not exist,
+// and wxThreadEvent is the base library's event for crossing threads.
+// Map it in a static event table with
+//     ZV_EVT_SOCKET_DATA(BaseWindow::OnSocketData)
+// where the handler is  void OnSocketData(wxThreadEvent &event).
+#define ZV_EVT_SOCKET_DATA(func) \
+    wx__DECLARE_EVT1(wxEVT_USER_FIRST, 1, wxThreadEventHandler(func))

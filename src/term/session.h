@@ -1,5 +1,7 @@
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <wx/string.h>
 #include <wx/strconv.h>
@@ -13,6 +15,7 @@ namespace ZVTerm {
 
 class FixedData;
 class SocketThread;
+struct ReceiverControl;
 
 // One connection to the application server. All reads and writes happen on
 // the GUI thread; the receiver thread only waits for readability, under the
@@ -30,8 +33,14 @@ public:
     bool SendInt(int v);
     bool RecvInt(int &v);
     bool RecvLength(unsigned &v);
+    // A text the server encoding cannot represent is not sent at all (false).
     bool SendString(const wxString &text);
+    // Fails, without reading the bytes, on a length below 0 or above
+    // kMaxStringBytes, and on bytes that are not text in the server encoding.
     bool RecvString(wxString &text);
+    static const int kMaxStringBytes = 16 * 1024 * 1024;
+    // Whether SendString can send text (to check a whole packet up front).
+    bool CanEncode(const wxString &text) const;
     void SetServerEncoding(const wxString &name);
     const wxString &GetServerEncoding() const { return m_encodingName; }
 
@@ -65,6 +74,12 @@ public:
 private:
     bool RecvWindowControl();
     bool RecvFocus();
+    bool EncodeText(const wxString &text, std::string &bytes) const;
+    void StopReceiver();
+    // Encoded into a packet being built; false (out untouched) if the text
+    // cannot be sent.
+    bool AppendString(std::string &out, const wxString &text) const;
+    bool AppendFixed(std::string &out, const FixedData &value) const;
 
     std::unique_ptr<wxCSConv> m_conv;
     wxString m_encodingName;
@@ -73,15 +88,18 @@ private:
     wxString m_fixedDir;
     wxString m_dataWindow;
     SessionOwner *m_owner = nullptr;
-    SocketThread *m_thread = nullptr;
+    SocketThread *m_thread = nullptr; // deletes itself; never dereferenced after the stop
+    std::shared_ptr<ReceiverControl> m_receiver;
     std::unique_ptr<wxCriticalSection> m_lock;
     bool m_focusReceived = false;
     ValueTable m_outgoing;
     int m_recvDepth = 0; // nesting of RecvValue, bounded against hostile servers
+    std::vector<wxString> m_packetBlobs; // blob files of the window data being decoded
 };
 
-// Frees the row tables that "void*" elements of the table's lists point to
-// (one level, as window data produces them).
+// Frees the row tables that "void*" elements of the table's lists point to,
+// and the ones nested in those tables and in lists of lists, leaving null
+// pointers behind (a second call frees nothing).
 void FreeRowTables(ValueTable &table);
 
 } // namespace ZVTerm

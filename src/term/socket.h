@@ -25,12 +25,19 @@ public:
     int GetDescriptor() const { return m_fd; }
     bool IsConnected() const { return m_fd != -1; }
 
+    // A send or receive that makes no progress for this long fails, so a
+    // server that stalls mid-packet cannot freeze the GUI thread for good.
+    // 0: wait forever. Applies to the current and later connections.
+    static const int kDefaultIoTimeout = 30000; // milliseconds
+    void SetIoTimeout(int milliseconds);
+
 protected:
     void SetErrorMessage(const wxString &msg) { m_error = msg; }
 
 private:
     wxString m_error;
     int m_fd = -1;
+    int m_ioTimeout = kDefaultIoTimeout;
 };
 
 } // namespace ZVTerm

@@ -1,0 +1,347 @@
+#include "term/session.h"
+
+#include <cstring>
+#include <poll.h>
+#include <vector>
+
+#include <wx/intl.h>
+
+#include "app/trace.h"
+#if __has_include("term/screencache.h")
+#include "term/screencache.h"
+#else
+namespace ZVTerm {
+wxString CacheDir(const wxString &host, int port, const wxString &subdir, bool create);
+}
+#endif
+#include "term/socketthread.h"
+
+namespace ZVTerm {
+
+namespace {
+
+// A class byte the dispatch loop does not know is skipped; this many in one
+// run end the run, so a server flooding garbage cannot keep the GUI thread
+// inside the loop. What is left is read on the next notification.
+const int kMaxUnknownPerRun = 4096;
+
+} // namespace
+
+Session::Session()
+    : m_conv(new wxCSConv(wxString("UTF-8"))),
+      m_encodingName("UTF-8"),
+      m_lock(new wxCriticalSection)
+{
+}
+
+Session::~Session()
+{
+    // The owner disconnects first; this only makes sure no thread outlives
+    // the socket it waits on.
+    Disconnect();
+}
+
+// ---------------------------------------------------------------------------
+// Primitives
+
+bool Session::SendByte(unsigned char b)
+{
+    return Send(&b, 1) == 1;
+}
+
+bool Session::RecvByte(unsigned char &b)
+{
+    unsigned char c;
+    if (Recv(&c, 1) != 1)
+        return false;
+    b = c;
+    return true;
+}
+
+bool Session::SendInt(int v)
+{
+    const uint32_t u = static_cast<uint32_t>(v);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(u >> 24),
+                                    static_cast<unsigned char>(u >> 16),
+                                    static_cast<unsigned char>(u >> 8),
+                                    static_cast<unsigned char>(u)};
+    return Send(bytes, 4) == 4;
+}
+
+bool Session::RecvLength(unsigned &v)
+{
+    unsigned char bytes[4];
+    if (Recv(bytes, 4) != 4)
+        return false;
+    v = (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
+        (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
+    return true;
+}
+
+bool Session::RecvInt(int &v)
+{
+    unsigned u;
+    if (!RecvLength(u))
+        return false;
+    v = static_cast<int>(u);
+    return true;
+}
+
+bool Session::EncodeText(const wxString &text, std::string &bytes) const
+{
+    bytes.clear();
+    if (text.empty())
+        return true;
+    size_t len = 0;
+    wxCharBuffer buf = m_conv->cWC2MB(text.wc_str(), text.length(), &len);
+    if (!buf.data() || len == wxCONV_FAILED)
+        return false;
+    // The wire length counts the bytes before the first zero byte.
+    bytes.assign(buf.data(), strnlen(buf.data(), len));
+    return true;
+}
+
+bool Session::CanEncode(const wxString &text) const
+{
+    std::string bytes;
+    return EncodeText(text, bytes);
+}
+
+bool Session::SendString(const wxString &text)
+{
+    std::string bytes;
+    if (!EncodeText(text, bytes)) {
+        // Nothing is sent: a substitute would reach the server as if the
+        // user had typed it. The caller sees the failure.
+        ZV_TRACE("SendString: text not representable in %s: %s",
+                 m_encodingName, text);
+        return false;
+    }
+    if (bytes.size() > static_cast<size_t>(kMaxStringBytes))
+        return false;
+    const int n = static_cast<int>(bytes.size());
+    if (!SendInt(n))
+        return false;
+    return n == 0 || Send(bytes.data(), n) == n;
+}
+
+bool Session::RecvString(wxString &text)
+{
+    int n;
+    if (!RecvInt(n))
+        return false;
+    if (n < 0 || n > kMaxStringBytes) {
+        ZV_TRACE("RecvString: bad length %d", n);
+        return false;
+    }
+    if (n == 0) {
+        text.clear();
+        return true;
+    }
+    std::vector<char> buf(static_cast<size_t>(n) + 1);
+    if (Recv(buf.data(), n) != n)
+        return false;
+    buf[n] = '\0';
+    // The text ends at the first zero byte.
+    const size_t len = strlen(buf.data());
+    if (len == 0) {
+        text.clear();
+        return true;
+    }
+    size_t outLen = 0;
+    wxWCharBuffer wide = m_conv->cMB2WC(buf.data(), len, &outLen);
+    if (!wide.data() || outLen == wxCONV_FAILED) {
+        // Not text in the server encoding: a failed read rather than a
+        // silently emptied value.
+        ZV_TRACE("RecvString: %d bytes not valid in %s", n, m_encodingName);
+        return false;
+    }
+    text.assign(wide.data(), outLen);
+    return true;
+}
+
+void Session::SetServerEncoding(const wxString &name)
+{
+    m_conv.reset(new wxCSConv(name));
+    m_encodingName = name;
+    if (!m_conv->IsOk())
+        ZV_TRACE("unknown server encoding: %s", name);
+}
+
+// ---------------------------------------------------------------------------
+// Login and connection
+
+bool Session::Login(const wxString &host, int port, const wxString &application,
+                    const wxString &user, const wxString &password)
+{
+    wxCharBuffer host8 = host.mb_str(wxConvLocal);
+    if (!Connect(host8.data() ? std::string(host8.data()) : std::string(), port))
+        return false;
+
+    // A broken connection shows up as a missing reply; a text the server
+    // encoding cannot carry must not leave a half-sent request behind, so
+    // that stops the exchange here.
+    bool sent = SendByte(0x01) && SendString("symbolic:blob:expand") && SendString(user) &&
+                SendString(password) && SendString(application);
+    unsigned char reply = 0;
+    if (!sent || !RecvByte(reply)) {
+        Disconnect();
+        SetErrorMessage(_("A communication error is occured."));
+        return false;
+    }
+    if (reply != 0x80) {
+        Disconnect();
+        switch (reply) {
+        case 0xF1:
+            SetErrorMessage(_("Version mismatch."));
+            break;
+        case 0xF2:
+            SetErrorMessage(_("Authentication error."));
+            break;
+        case 0xF3:
+            SetErrorMessage(_("Bad application name."));
+            break;
+        default:
+            SetErrorMessage(_("Unknown error."));
+            break;
+        }
+        return false;
+    }
+
+    m_screenDir = CacheDir(host, port, "screen", true);
+    m_fixedDir = CacheDir(host, port, "screen_fixed", true);
+    m_showFirstWindow = true;
+    return true;
+}
+
+void Session::StartReceiver()
+{
+    if (m_thread || !IsConnected())
+        return;
+    auto control = std::make_shared<ReceiverControl>();
+    SocketThread *thread = new SocketThread(GetDescriptor());
+    thread->SetWindow(m_owner ? m_owner->GetNotifyTarget() : nullptr);
+    thread->SetLock(m_lock.get());
+    thread->SetControl(control);
+    if (thread->Create() != wxTHREAD_NO_ERROR || thread->Run() != wxTHREAD_NO_ERROR) {
+        ZV_TRACE("cannot start the receiver thread");
+        // A detached thread that never ran is deleted by its creator.
+        delete thread;
+        return;
+    }
+    m_thread = thread;
+    m_receiver = control;
+}
+
+void Session::StopReceiver()
+{
+    if (!m_receiver)
+        return;
+    m_receiver->stop = true;
+    m_receiver->wake.Post();
+    // Once this returns the thread has left its loop: it will queue no more
+    // notifications and no longer waits on the descriptor. The object itself
+    // deletes itself, so the pointer is forgotten, never used again.
+    m_receiver->exited.Wait();
+    m_receiver.reset();
+    m_thread = nullptr;
+}
+
+void Session::Disconnect()
+{
+    StopReceiver();
+    if (!IsConnected())
+        return;
+    Close();
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+
+bool Session::ProcessPackets()
+{
+    wxCriticalSectionLocker locker(*m_lock);
+    ZV_TRACE("<-- critical section");
+    bool result = true;
+    int unknown = 0;
+    for (;;) {
+        if (!IsConnected()) {
+            result = false;
+            break;
+        }
+        pollfd p{GetDescriptor(), POLLIN, 0};
+        const timespec wait{0, 10 * 1000}; // 10 microseconds, afresh each time
+        if (ppoll(&p, 1, &wait, nullptr) <= 0)
+            break;
+        unsigned char packetClass;
+        if (!RecvByte(packetClass)) {
+            result = false;
+            break;
+        }
+        ZV_TRACE("PacketClass: %d", packetClass);
+        bool ok = true;
+        switch (packetClass) {
+        case 0x02:
+            ok = RecvScreenList();
+            break;
+        case 0x06:
+            ok = RecvWindowData();
+            break;
+        case 0x08:
+            ok = RecvWindowControl();
+            break;
+        case 0x09:
+            ok = RecvFocus();
+            m_focusReceived = true;
+            break;
+        default:
+            if (++unknown >= kMaxUnknownPerRun) {
+                ZV_TRACE("too many unknown packet classes; run ended");
+                ok = false;
+            }
+            break;
+        }
+        if (!ok) {
+            result = false;
+            break;
+        }
+    }
+    ZV_TRACE("critical section -->");
+    return result;
+}
+
+bool Session::RecvWindowControl()
+{
+    wxString window;
+    int command;
+    if (!RecvString(window) || !RecvInt(command))
+        return false;
+    m_dataWindow = window;
+    switch (command) {
+    case 1:
+    case 2:
+    case 4:
+        return m_owner ? m_owner->ShowWindow(window, true) : true;
+    case 3:
+    case 5:
+        return m_owner ? m_owner->ShowWindow(window, false) : true;
+    case 7:
+        return false;
+    default:
+        // No action defined: the run goes on, as for an unknown class.
+        ZV_TRACE("window control: no action for %d", command);
+        return true;
+    }
+}
+
+bool Session::RecvFocus()
+{
+    wxString window, widget;
+    if (!RecvString(window) || !RecvString(widget))
+        return false;
+    if (m_owner)
+        m_owner->SetFocusTo(window, widget);
+    return true;
+}
+
+} // namespace ZVTerm

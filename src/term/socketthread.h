@@ -1,0 +1,51 @@
+#pragma once
+#include <atomic>
+#include <memory>
+
+#include <wx/thread.h>
+
+class wxEvtHandler;
+
+namespace ZVTerm {
+
+// Shared between a receiver thread and the session that stops it. Held by
+// both through a shared pointer, so neither side ever touches memory the
+// other has freed: the thread deletes itself when it ends, the session may
+// go away first.
+struct ReceiverControl {
+    std::atomic<bool> stop{false};
+    wxSemaphore wake;   // posted on stop: cuts the pause between waits short
+    wxSemaphore exited; // posted by the thread as the last thing it does
+};
+
+// Waits for the session's socket to become readable and queues a
+// notification (wxThreadEvent, type 12000 = wxEVT_USER_FIRST, id 1; see
+// ZV_EVT_SOCKET_DATA in term/owner.h) to the
+// window to notify; the GUI thread then reads the socket. It never reads or
+// writes the socket itself. Detached: it deletes itself when it ends.
+class SocketThread : public wxThread {
+public:
+    explicit SocketThread(int descriptor);
+    ~SocketThread() override;
+
+    void SetWindow(wxEvtHandler *window) { m_window = window; }
+    void SetLock(wxCriticalSection *lock) { m_lock = lock; }
+    void SetControl(std::shared_ptr<ReceiverControl> control) { m_control = std::move(control); }
+
+    // Pause between two readiness waits, and the longest readiness wait.
+    static const int kWaitMs = 100;
+
+protected:
+    ExitCode Entry() override;
+
+private:
+    bool StopRequested();
+    bool EnterLock();
+
+    int m_fd;
+    wxEvtHandler *m_window = nullptr;
+    wxCriticalSection *m_lock = nullptr;
+    std::shared_ptr<ReceiverControl> m_control;
+};
+
+} // namespace ZVTerm

@@ -1,0 +1,57 @@
+#include "support/recording_owner.h"
+
+namespace ZVTest {
+
+wxBEGIN_EVENT_TABLE(RecordingOwner::Target, wxEvtHandler)
+    ZV_EVT_SOCKET_DATA(RecordingOwner::Target::OnSocketData)
+wxEND_EVENT_TABLE()
+
+RecordingOwner::RecordingOwner() : m_target(this) {}
+
+RecordingOwner::~RecordingOwner()
+{
+    // Events still queued would otherwise be handled by nobody.
+    m_target.DeletePendingEvents();
+}
+
+bool RecordingOwner::LoadScreen(const wxString &name, const wxString &path)
+{
+    calls.push_back(std::string("load ") + name.utf8_str().data() + " " + path.utf8_str().data());
+    return true;
+}
+
+bool RecordingOwner::ShowWindow(const wxString &name, bool show)
+{
+    calls.push_back(std::string(show ? "show " : "hide ") + name.utf8_str().data());
+    return showResult;
+}
+
+void RecordingOwner::DeliverData(const wxString &window, ZVTerm::ValueTable &values)
+{
+    std::string line = std::string("data ") + window.utf8_str().data();
+    for (const auto &entry : values)
+        line += std::string(" ") + entry.first.utf8_str().data();
+    calls.push_back(line);
+}
+
+void RecordingOwner::SetFocusTo(const wxString &window, const wxString &widget)
+{
+    calls.push_back(std::string("focus ") + window.utf8_str().data() + "." +
+                    widget.utf8_str().data());
+}
+
+int RecordingOwner::ProcessNotifications()
+{
+    int before = m_notified;
+    m_target.ProcessPendingEvents();
+    return m_notified - before;
+}
+
+void RecordingOwner::Target::OnSocketData(wxThreadEvent &)
+{
+    ++m_owner->m_notified;
+    if (m_owner->onNotify)
+        m_owner->onNotify();
+}
+
+} // namespace ZVTest
