@@ -14,7 +14,12 @@ namespace PasswordStore {
 
 namespace {
 
-const char kService[] = "zorvane-wx";
+// Tests running side by side on one keyring each use their own service name.
+const char *Service()
+{
+    const char *service = getenv("ZORVANE_WX_KEYRING_SERVICE");
+    return service && *service ? service : "zorvane-wx";
+}
 
 // How long one keyring call may hold the GUI thread. A healthy keyring
 // answers in milliseconds; this only bounds a bus or keyring that hangs.
@@ -97,7 +102,7 @@ bool RemoveAll()
     Watchdog dog;
     GError *error = nullptr;
     gboolean removed = secret_password_clear_sync(Schema(), dog.Cancellable(), &error,
-                                                  "service", kService, nullptr);
+                                                  "service", Service(), nullptr);
     if (error) {
         g_error_free(error);
         return false;
@@ -117,7 +122,7 @@ bool Store(const wxString &account, const wxString &password)
     std::string label = std::string("zorvane/wx login: ") + user;
     gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT,
                                              label.c_str(), secret.c_str(),
-                                             dog.Cancellable(), &error, "service", kService,
+                                             dog.Cancellable(), &error, "service", Service(),
                                              "account", user.c_str(), nullptr);
     if (error) {
         g_error_free(error);
@@ -134,7 +139,7 @@ bool Lookup(const wxString &account, wxString &password)
     GError *error = nullptr;
     std::string user = Utf8(account);
     gchar *secret = secret_password_lookup_sync(Schema(), dog.Cancellable(), &error,
-                                                "service", kService, "account",
+                                                "service", Service(), "account",
                                                 user.c_str(), nullptr);
     if (error) {
         g_error_free(error);

@@ -8,6 +8,8 @@
 // stored, nothing is found, nothing is reported. Without a session bus the
 // calls return at once; with one, each call gives up after a few seconds
 // instead of waiting for the bus's own time-out.
+// ZORVANE_WX_KEYRING_SERVICE, when set, replaces the service name (tests
+// that share one keyring keep out of each other's way with it).
 namespace PasswordStore {
 
 // True when a session bus is known, so the keyring is worth asking.
