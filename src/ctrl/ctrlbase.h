@@ -5,11 +5,12 @@
 #include <wx/event.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include "term/controldata.h"
 
 class Configuration;
-class wxWindow;
 
 namespace ZVCtrl {
 
@@ -171,6 +172,9 @@ protected:
 
 private:
     bool m_pushed = false;
+    // Tracks the widget this wrapper is pushed on, so a wrapper outliving
+    // its widget never touches the dead window.
+    wxWeakRef<wxWindow> m_pushedOn;
 
     wxDECLARE_EVENT_TABLE();
 };

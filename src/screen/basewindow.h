@@ -27,7 +27,12 @@ enum {
     ZV_ID_BASE = 12000,
     ZV_ACCEL_BASE = ZV_ID_BASE + 100,
     ZV_ACCEL_COUNT = 48,
-    ZV_FIRST_SCREEN_ID = 12500
+    ZV_FIRST_SCREEN_ID = 12500,
+    // Key codes of F1..F12 in key strings and definitions ("0:342" is F1).
+    // The toolkit's own codes differ (WXK_F1); only the accelerator table
+    // uses those.
+    ZV_KEY_F1 = 342,
+    ZV_KEY_F12 = 353
 };
 
 // The window manager of one connection: owns the configuration, the session
@@ -158,6 +163,8 @@ private:
     bool m_busy = false;
     bool m_closing = false;
     bool m_shutDown = false;
+    bool m_frameCreated = false;
+    bool m_destroyScheduled = false;
 
     wxDECLARE_EVENT_TABLE();
 };

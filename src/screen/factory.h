@@ -44,6 +44,7 @@ private:
     std::set<wxString> m_known;
     BaseWindow *m_manager = nullptr;
     wxString m_windowName;
+    int m_depth = 0;
 };
 
 // The element's text: its first child node's content when that is text.
