@@ -1,0 +1,341 @@
+// The real client binary, driven through the X server the way a person
+// drives it (xdotool: keyboard focus, typing, mouse clicks), against a
+// scripted server and against the demo server.
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/utils.h>
+
+#include "settings/datadir.h"
+#include "settings/passwordstore.h"
+#include "support/screendef.h"
+#include "support/scripted_peer.h"
+#include "support/temphome.h"
+
+using ZVTest::ScriptedPeer;
+using ZVTest::Widget;
+using ZVTest::Wire;
+
+namespace {
+
+std::string Sh(const std::string &cmd)
+{
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// Polls cond every 100 ms, at most rounds times.
+bool WaitFor(const std::function<bool()> &cond, int rounds = 150)
+{
+    for (int i = 0; i < rounds; ++i) {
+        if (cond())
+            return true;
+        wxMilliSleep(100);
+    }
+    return cond();
+}
+
+// The first visible top-level window whose title matches the regex, or "".
+std::string FindWindow(const std::string &regex)
+{
+    return Sh("xdotool search --onlyvisible --name '" + regex + "' 2>/dev/null | head -1");
+}
+
+std::string WaitWindow(const std::string &regex)
+{
+    std::string id;
+    WaitFor([&] { return !(id = FindWindow(regex)).empty(); });
+    return id;
+}
+
+// Keyboard focus to the window (there is no window manager), then the keys.
+void Keys(const std::string &window, const std::string &keys)
+{
+    Sh("xdotool windowfocus --sync " + window + " key --delay 30 " + keys);
+}
+
+void Type(const std::string &window, const std::string &text)
+{
+    Sh("xdotool windowfocus --sync " + window + " type --delay 30 '" + text + "'");
+}
+
+void ClickAt(const std::string &window, int x, int y)
+{
+    Sh("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " +
+       std::to_string(y) + " click 1");
+}
+
+// The client binary with debug traces on; its stderr goes to a file.
+class Client {
+public:
+    explicit Client(const std::string &logPath) : m_log(logPath)
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) {
+                dup2(fd, 2);
+                close(fd);
+            }
+            execl(ZV_CLIENT_BIN, "zorvane-wx", "--debug", (char *)nullptr);
+            _exit(127);
+        }
+    }
+    ~Client()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    std::string Log() const { return ReadFileBytes(m_log); }
+    bool Logged(const std::string &line) const { return Log().find(line) != std::string::npos; }
+    bool WaitLogged(const std::string &line) const
+    {
+        return WaitFor([&] { return Logged(line); });
+    }
+
+private:
+    std::string m_log;
+    pid_t m_pid = -1;
+};
+
+std::string DataPath(const char *file)
+{
+    return std::string(GetDataDir(true).utf8_str()) + file;
+}
+
+struct Host {
+    std::string name;
+    int port;
+    std::string application;
+    std::string encoding;
+};
+
+void WriteHosts(const std::vector<Host> &hosts)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<hosts>\n";
+    for (const Host &h : hosts)
+        xml += "  <host configname=\"" + h.name + "\">\n    <hostname>127.0.0.1</hostname>\n" +
+               "    <port>" + std::to_string(h.port) + "</port>\n    <application>" +
+               h.application + "</application>\n    <serverencoding>" + h.encoding +
+               "</serverencoding>\n  </host>\n";
+    WriteFileBytes(DataPath("hosts.xml"), xml + "</hosts>\n");
+}
+
+// The screen the scripted server announces first.
+const char *const kOk = "ok";
+const int kOkX = 40, kOkY = 30, kQuitX = 40, kQuitY = 90, kW = 100, kH = 34;
+
+std::string ButtonsScreen()
+{
+    auto geometry = [](int x, int y, const char *label) {
+        return Widget::Props{{"x", std::to_string(x)}, {"y", std::to_string(y)},
+                             {"width", std::to_string(kW)}, {"height", std::to_string(kH)},
+                             {"label", label}};
+    };
+    Widget ok("GtkButton", kOk, geometry(kOkX, kOkY, "OK (F2)"));
+    ok.Accel("GDK_F2");
+    Widget quit("GtkButton", "quit", geometry(kQuitX, kQuitY, "Quit"));
+    quit.Quit();
+    return ZVTest::ScreenDef(Widget(
+        "GtkWindow", "win1", {{"title", "Buttons"}, {"width", "320"}, {"height", "200"}},
+        {Widget("GtkFixed", "fixed1", {{"x", "0"}, {"y", "0"}, {"width", "320"}, {"height", "200"}},
+                {ok, quit, Widget("GtkLabel", "msg", geometry(40, 150, "-"))})}));
+}
+
+std::string Event(const char *widget)
+{
+    return Wire().Byte(0x05).Str("win1").Str(widget).Str("CLICKED");
+}
+
+std::string EmptyUpload()
+{
+    return Wire().Byte(0x08).Str("win1").Byte(0x81).Byte(0x81);
+}
+
+// Show win1, set the label, give the OK button the focus.
+std::string Answer(const std::string &text)
+{
+    return Wire()
+        .Byte(0x08).Str("win1").Int(1)
+        .Byte(0x06).Byte(0x82).Int(1).Str("fixed1")
+        .Byte(0x82).Int(1).Str("msg")
+        .Byte(0x82).Int(1).Str("value").Byte(0x23).Str(wxString::FromUTF8(text.c_str()))
+        .Byte(0x09).Str("win1").Str(kOk);
+}
+
+// Login accepted, then the screen list with win1, its download, and the
+// first answer.
+void ScriptLoginAndFirstScreen(ScriptedPeer &peer, const std::string &user,
+                               const std::string &password)
+{
+    const std::string def = ButtonsScreen();
+    peer.Expect(ZVTest::LoginRequest(user, password, "app"), "login request")
+        .Send(Wire().Byte(0x80))
+        .Send(Wire().Byte(0x02).Str("win1").Int((int)def.size()).Int((int)time(nullptr)).Int(0))
+        .Expect(Wire().Byte(0x03).Str("win1"), "download request")
+        .Send(Wire().Byte(0x07).Int((int)def.size()).Raw(def))
+        .Send(Wire().Byte(0x00))
+        .Expect(Wire().Byte(0x04).Int(0), "end of the screen list")
+        .Send(Answer("welcome"));
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Tests run side by side on one keyring: each keeps to its own items.
+        wxSetEnv("ZORVANE_WX_KEYRING_SERVICE",
+                 wxString::Format("zorvane-wx-e2e-%ld", (long)getpid()));
+        PasswordStore::RemoveAll();
+    }
+    void TearDown() override { PasswordStore::RemoveAll(); }
+
+    // Waits for the login dialog, picks the host at index, types the user
+    // name and password and, when asked, ticks "remember"; then Return.
+    std::string LogIn(int hostIndex, const std::string &user, const std::string &password,
+                      bool remember = false)
+    {
+        const std::string dlg = WaitWindow("^zorvane/wx: login$");
+        EXPECT_FALSE(dlg.empty()) << "no login dialog";
+        if (dlg.empty())
+            return dlg;
+        // The user name field has the focus; the host choice is before it.
+        if (hostIndex > 0) {
+            Keys(dlg, "shift+Tab");
+            for (int i = 0; i < hostIndex; ++i)
+                Keys(dlg, "Down");
+            Keys(dlg, "Tab");
+        }
+        Type(dlg, user);
+        Keys(dlg, "Tab");
+        Type(dlg, password);
+        if (remember)
+            Keys(dlg, "Tab space shift+Tab");
+        Keys(dlg, "Return");
+        return dlg;
+    }
+
+    TempHome home;
+};
+
+TEST_F(EndToEnd, LoginFirstScreenButtonsLabelsAndQuitAgainstScriptedServer)
+{
+    ScriptedPeer peer(std::chrono::milliseconds(20000));
+    WriteHosts({{"nowhere", ZVTest::UnusedPort(), "app", "UTF-8"},
+                {"office", peer.Port(), "app", "UTF-8"}});
+    ScriptLoginAndFirstScreen(peer, "u", "p");
+
+    Client client(home.Path() + "/client.log");
+    const std::string dlg = LogIn(1, "u", "p");
+    ASSERT_TRUE(peer.Done(std::chrono::milliseconds(30000))) << client.Log();
+
+    // The first screen, titled with the configuration name.
+    const std::string win = WaitWindow("^\\[office\\]  Buttons$");
+    ASSERT_FALSE(win.empty()) << client.Log();
+    EXPECT_TRUE(WaitFor([&] { return FindWindow("^zorvane/wx: login$").empty(); }))
+        << "the login dialog closes after connecting";
+    ASSERT_TRUE(client.WaitLogged("SetLabelData: msg, label = 'welcome'")) << client.Log();
+
+    struct Press {
+        const char *what;
+        std::function<void()> act;
+    };
+    const Press presses[] = {
+        {"mouse click", [&] { ClickAt(win, kOkX + kW / 2, kOkY + kH / 2); }},
+        {"Return", [&] { Keys(win, "Return"); }},
+        {"keypad Enter", [&] { Keys(win, "KP_Enter"); }},
+        {"function key", [&] { Keys(win, "F2"); }},
+    };
+    int n = 0;
+    for (const Press &p : presses) {
+        SCOPED_TRACE(p.what);
+        const std::string text = "answer " + std::to_string(++n);
+        peer.Expect(Event(kOk), std::string(p.what) + ": event")
+            .Expect(EmptyUpload(), std::string(p.what) + ": upload")
+            .Send(Answer(text));
+        p.act();
+        ASSERT_TRUE(peer.Done(std::chrono::milliseconds(20000))) << client.Log();
+        ASSERT_TRUE(client.WaitLogged("SetLabelData: msg, label = '" + text + "'"))
+            << client.Log();
+    }
+
+    // The quit button ends the connection and sends nothing.
+    peer.ExpectClosed();
+    ClickAt(win, kQuitX + kW / 2, kQuitY + kH / 2);
+    ASSERT_TRUE(peer.Done(std::chrono::milliseconds(20000))) << client.Log();
+    EXPECT_TRUE(WaitFor([&] { return FindWindow("^\\[office\\]").empty(); }));
+
+    // Exactly the four clicks and their uploads after the login exchange:
+    // no label update was echoed back.
+    std::string expected = ZVTest::LoginRequest("u", "p", "app") +
+                           std::string(Wire().Byte(0x03).Str("win1")) +
+                           std::string(Wire().Byte(0x04).Int(0));
+    for (int i = 0; i < 4; ++i)
+        expected += Event(kOk) + EmptyUpload();
+    EXPECT_EQ(ZVTest::Hex(peer.Received(), 4096), ZVTest::Hex(expected, 4096));
+}
+
+TEST_F(EndToEnd, WrongPasswordKeepsTheDialogAndRememberedLoginIsSavedSafely)
+{
+    ScriptedPeer peer(std::chrono::milliseconds(20000));
+    WriteHosts({{"office", peer.Port(), "app", "UTF-8"}});
+    peer.Expect(ZVTest::LoginRequest("alice", "bad pw", "app"), "first login")
+        .Send(Wire().Byte(0xF2));
+
+    Client client(home.Path() + "/client.log");
+    const std::string dlg = LogIn(0, "alice", "bad pw", true);
+    ASSERT_TRUE(peer.Done(std::chrono::milliseconds(30000))) << client.Log();
+
+    // The refusal is shown in a message box; the dialog stays behind it.
+    const std::string box = WaitWindow("^zorvane/wx$");
+    ASSERT_FALSE(box.empty()) << client.Log();
+    if (const char *shot = getenv("ZV_E2E_SHOTS"))
+        Sh(std::string("import -window root '") + shot + "/refused.png'");
+    EXPECT_FALSE(FindWindow("^zorvane/wx: login$").empty());
+    EXPECT_FALSE(PathExists(DataPath("globals.xml"))) << "nothing saved on failure";
+    Keys(box, "Return");
+    ASSERT_TRUE(WaitFor([&] { return FindWindow("^zorvane/wx$").empty(); }));
+
+    // Connect again without touching a field: the same user name, password
+    // and ticked box are still there, and this time the server says yes.
+    peer.Accept()
+        .Expect(ZVTest::LoginRequest("alice", "bad pw", "app"), "second login")
+        .Send(Wire().Byte(0x80));
+    Keys(dlg, "Return");
+    ASSERT_TRUE(peer.Done(std::chrono::milliseconds(30000))) << client.Log();
+    ASSERT_TRUE(WaitFor([&] { return FindWindow("^zorvane/wx: login$").empty(); }));
+
+    // The user name goes to globals.xml, the password only to the keyring.
+    ASSERT_TRUE(WaitFor([&] { return PathExists(DataPath("globals.xml")); }));
+    const std::string globals = ReadFileBytes(DataPath("globals.xml"));
+    EXPECT_NE(globals.find("<config name=\"rememberlogininfo\" value=\"true\"/>"), std::string::npos)
+        << globals;
+    EXPECT_NE(globals.find("<config name=\"username\" value=\"alice\"/>"), std::string::npos)
+        << globals;
+    EXPECT_EQ(globals.find("bad pw"), std::string::npos) << globals;
+    EXPECT_EQ(Sh("grep -rl 'bad pw' '" + home.Path() + "/Library' 2>/dev/null"), "");
+    wxString stored;
+    EXPECT_TRUE(PasswordStore::Lookup("alice", stored));
+    EXPECT_EQ(stored, "bad pw");
+}
+
+} // namespace
