@@ -1,5 +1,6 @@
 #include "settings/passwordstore.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -23,7 +24,10 @@ const char *Service()
 
 // How long one keyring call may hold the GUI thread. A healthy keyring
 // answers in milliseconds; this only bounds a bus or keyring that hangs.
-const std::chrono::milliseconds kCallLimit(3000);
+// After one call ran out of time the keyring is not asked again in this
+// process, so a hung keyring costs the wait once, not at every save.
+const std::chrono::milliseconds kCallLimit(2000);
+std::atomic<bool> g_hung(false);
 
 const SecretSchema *Schema()
 {
@@ -52,6 +56,8 @@ public:
         }
         m_cv.notify_one();
         m_thread.join();
+        if (g_cancellable_is_cancelled(m_cancel))
+            g_hung = true;
         g_object_unref(m_cancel);
     }
     GCancellable *Cancellable() { return m_cancel; }
@@ -88,6 +94,8 @@ bool IsReachable()
 {
     // Without an address GLib would go looking for a bus (and may try to
     // launch one), which is exactly the wait the GUI must not take.
+    if (g_hung)
+        return false;
     const char *address = getenv("DBUS_SESSION_BUS_ADDRESS");
     if (address && *address)
         return true;
@@ -115,6 +123,8 @@ bool Store(const wxString &account, const wxString &password)
     if (!IsReachable())
         return false;
     RemoveAll();
+    if (g_hung)
+        return false;
     Watchdog dog;
     GError *error = nullptr;
     std::string user = Utf8(account);

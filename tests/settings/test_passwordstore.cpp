@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -218,6 +220,43 @@ TEST(PasswordStoreWithoutBus, DeadBusAddressBehavesLikeAnEmptyStore)
             _exit(testing::Test::HasFailure() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// A bus that accepts connections and never says a word: the calls are given
+// up instead of waiting for the bus's time-out, and the keyring is not asked
+// again in that run. Runs in a child process; 0 when all went as expected.
+int SilentBusChild()
+{
+    SettingsHome home;
+    std::string path = home.Home().Path() + "/silent-bus";
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        listen(fd, 8) != 0)
+        return 2;
+    std::string address = "unix:path=" + path;
+    EnvSet bus("DBUS_SESSION_BUS_ADDRESS", address.c_str());
+    auto start = std::chrono::steady_clock::now();
+    wxString found;
+    bool first = PasswordStore::Lookup("erin", found);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    printf("silent bus: lookup given up after %.0f ms\n", ms);
+    fflush(stdout);
+    bool reachable = PasswordStore::IsReachable();
+    Configuration c;
+    c.SetRememberLoginInfo(true);
+    c.SetUserName("erin");
+    c.SaveGlobals();
+    bool saved = PasswordStore::Store("erin", "x");
+    return !first && !reachable && !saved ? 0 : 1;
+}
+
+TEST(PasswordStoreWithoutBus, SilentBusIsGivenUp)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(_exit(SilentBusChild()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
