@@ -1,0 +1,344 @@
+// The demo's screen definitions: stored in EUC-JP, well-formed once
+// converted, covering every widget class the client builds, and matching
+// the data keys the demo application sends.
+#include <dirent.h>
+#include <functional>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <wx/mstream.h>
+#include <wx/strconv.h>
+#include <wx/xml/xml.h>
+
+#include "demo_app.h"
+#include "demo_store.h"
+#include "raw_client.h"
+
+using namespace DemoTest;
+
+namespace {
+
+struct Control {
+    std::string cls;
+    std::map<std::string, std::string> props;
+    std::vector<std::string> accelerators; // modifier texts
+    bool quit = false;
+    std::vector<std::string> children;     // relative paths
+};
+
+// One screen: its controls by dotted path below the window ("fixed1.b1"),
+// the window itself under "".
+struct ScreenDef {
+    std::string name;
+    std::map<std::string, Control> controls;
+    bool parsed = false;
+    bool hasJapanese = false;
+};
+
+std::string Text(const wxXmlNode *n)
+{
+    const wxXmlNode *c = n->GetChildren();
+    return c && c->GetType() == wxXML_TEXT_NODE ? Utf8(c->GetContent()) : std::string();
+}
+
+void Walk(const wxXmlNode *widget, const std::string &parentPath, bool root, ScreenDef &out,
+          std::string *pathOut)
+{
+    Control c;
+    std::vector<const wxXmlNode *> nested;
+    for (const wxXmlNode *n = widget->GetChildren(); n; n = n->GetNext()) {
+        if (n->GetType() != wxXML_ELEMENT_NODE)
+            continue;
+        std::string tag = Utf8(n->GetName());
+        if (tag == "widget") {
+            nested.push_back(n);
+        } else if (tag == "signal") {
+            for (const wxXmlNode *s = n->GetChildren(); s; s = s->GetNext())
+                if (s->GetName() == "handler" && Text(s) == "window_destroy")
+                    c.quit = true;
+        } else if (tag == "accelerator") {
+            std::string mods;
+            for (const wxXmlNode *s = n->GetChildren(); s; s = s->GetNext())
+                if (s->GetName() == "modifiers")
+                    mods = Text(s);
+            c.accelerators.push_back(mods);
+        } else {
+            c.props[tag] = Text(n);
+        }
+    }
+    c.cls = c.props["class"];
+    std::string name = c.props["name"];
+    std::string path = root ? "" : (parentPath.empty() ? name : parentPath + "." + name);
+    if (root)
+        out.name = name;
+    for (const wxXmlNode *n : nested) {
+        std::string child;
+        Walk(n, path, false, out, &child);
+        c.children.push_back(child);
+    }
+    out.controls[path] = c;
+    if (pathOut)
+        *pathOut = path;
+}
+
+ScreenDef LoadScreen(const std::string &file)
+{
+    ScreenDef def;
+    std::string bytes;
+    if (!ZVDemo::ReadWholeFile(file, bytes))
+        return def;
+    wxCSConv euc("EUC-JP");
+    wxWCharBuffer wide = euc.cMB2WC(bytes.data(), bytes.size(), nullptr);
+    if (!wide.data())
+        return def;
+    wxString text(wide.data());
+    for (wxUniChar ch : text)
+        def.hasJapanese = def.hasJapanese || ch.GetValue() >= 0x3000;
+    wxScopedCharBuffer utf8 = text.utf8_str();
+    wxMemoryInputStream in(utf8.data(), utf8.length());
+    wxXmlDocument doc;
+    if (!doc.Load(in) || !doc.GetRoot())
+        return def;
+    for (const wxXmlNode *n = doc.GetRoot()->GetChildren(); n; n = n->GetNext())
+        if (n->GetType() == wxXML_ELEMENT_NODE && n->GetName().IsSameAs("widget", false)) {
+            Walk(n, "", true, def, nullptr);
+            def.parsed = true;
+            break;
+        }
+    return def;
+}
+
+std::map<std::string, ScreenDef> LoadAll()
+{
+    std::map<std::string, ScreenDef> all;
+    std::string dir = std::string(ZV_DEMO_DATA) + "/screens";
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".xml") == 0)
+                all[n.substr(0, n.size() - 4)] = LoadScreen(dir + "/" + n);
+        }
+        closedir(d);
+    }
+    return all;
+}
+
+const char *const kClasses[] = {
+    "GtkWindow", "GtkFixed", "GtkButton", "GtkLabel", "GtkNumberEntry", "GtkTovelEntry",
+    "GtkEntry", "GtkScrolledWindow", "GtkTovelCombo", "GtkTovelCList", "GtkNotebook",
+    "GtkRadioButton", "GtkCheckButton", "GtkHSeparator", "GtkVSeparator", "GtkToggleButton",
+    "GtkProgressBar", "GtkCalendar", "GtkViewport", "GtkTovelText", "GtkTovelPS", "GtkFrame",
+    "GtkTovelTimer", "GtkTovelHTML",
+};
+
+} // namespace
+
+TEST(DemoScreenFiles, AreEucJpAndWellFormed)
+{
+    auto all = LoadAll();
+    ASSERT_EQ(all.size(), 6u);
+    for (const auto &s : all) {
+        SCOPED_TRACE(s.first);
+        EXPECT_TRUE(s.second.parsed);
+        EXPECT_EQ(s.second.name, s.first) << "the window is named after its file";
+        EXPECT_TRUE(s.second.hasJapanese);
+        std::string raw;
+        ZVDemo::ReadWholeFile(std::string(ZV_DEMO_DATA) + "/screens/" + s.first + ".xml", raw);
+        EXPECT_TRUE(wxString::FromUTF8(raw.data(), raw.size()).empty()) << "stored as EUC-JP, not UTF-8";
+        EXPECT_EQ(raw.find("encoding="), std::string::npos)
+            << "no encoding declaration: the client parses its UTF-8 copy";
+        EXPECT_EQ(s.second.controls.at("").cls, "GtkWindow");
+        for (const auto &c : s.second.controls)
+            EXPECT_NE(std::find(std::begin(kClasses), std::end(kClasses), c.second.cls), std::end(kClasses))
+                << c.first << " has the unknown class " << c.second.cls;
+    }
+}
+
+TEST(DemoScreenFiles, TogetherUseEveryWidgetClassAndFeature)
+{
+    auto all = LoadAll();
+    std::set<std::string> used;
+    std::vector<std::pair<std::string, const Control *>> controls;
+    for (const auto &s : all)
+        for (const auto &c : s.second.controls) {
+            used.insert(c.second.cls);
+            controls.emplace_back(s.first + ":" + c.first, &c.second);
+        }
+    for (const char *cls : kClasses)
+        EXPECT_TRUE(used.count(cls)) << cls << " appears in no demo screen";
+
+    auto any = [&](const std::function<bool(const Control &)> &pred) {
+        for (const auto &c : controls)
+            if (pred(*c.second))
+                return true;
+        return false;
+    };
+    auto childOf = [&](const Control &c, const std::string &screen, const std::string &cls,
+                       const std::string &childName) {
+        for (const auto &p : c.children) {
+            const Control &k = all.at(screen).controls.at(p);
+            if (k.cls == cls && (childName.empty() || (k.props.count("child_name") && k.props.at("child_name") == childName)))
+                return true;
+        }
+        return false;
+    };
+    struct Feature {
+        const char *what;
+        std::function<bool(const Control &)> pred;
+    } features[] = {
+        {"a frame window", [](const Control &c) { return c.cls == "GtkWindow" && c.props.at("type") != "GTK_WINDOW_DIALOG"; }},
+        {"a dialog window", [](const Control &c) { return c.cls == "GtkWindow" && c.props.at("type") == "GTK_WINDOW_DIALOG"; }},
+        {"a quit button", [](const Control &c) { return c.cls == "GtkButton" && c.quit; }},
+        {"an accelerator without modifiers", [](const Control &c) { return !c.accelerators.empty() && c.accelerators.back() == "0"; }},
+        {"an accelerator with Shift", [](const Control &c) { return !c.accelerators.empty() && c.accelerators.back().find("GDK_SHIFT_MASK") != std::string::npos; }},
+        {"an accelerator with Ctrl", [](const Control &c) { return !c.accelerators.empty() && c.accelerators.back().find("GDK_CONTROL_MASK") != std::string::npos; }},
+        {"a number entry with a format", [](const Control &c) { return c.cls == "GtkNumberEntry" && !c.props.at("format").empty(); }},
+        {"a radio group of several buttons", [&](const Control &c) {
+             if (c.cls != "GtkRadioButton")
+                 return false;
+             int n = 0;
+             for (const auto &o : controls)
+                 n += o.second->cls == "GtkRadioButton" && o.second->props.at("group") == c.props.at("group");
+             return n >= 2;
+         }},
+    };
+    for (const auto &f : features)
+        EXPECT_TRUE(any(f.pred)) << "no screen has " << f.what;
+
+    // Structures that need a look at the children.
+    bool comboEntry = false, simpleTitle = false, compositeTitle = false, notebookTabs = false;
+    for (const auto &s : all)
+        for (const auto &c : s.second.controls) {
+            if (c.second.cls == "GtkTovelCombo")
+                comboEntry = comboEntry || childOf(c.second, s.first, "GtkEntry", "GtkTovelCombo:entry") ||
+                             childOf(c.second, s.first, "GtkTovelEntry", "GtkTovelCombo:entry");
+            if (c.second.cls == "GtkTovelCList") {
+                simpleTitle = simpleTitle || childOf(c.second, s.first, "GtkLabel", "CList:title");
+                compositeTitle = compositeTitle || childOf(c.second, s.first, "GtkFixed", "CList:title");
+            }
+            if (c.second.cls == "GtkNotebook") {
+                // Pages and their tab buttons alternate.
+                const auto &k = c.second.children;
+                bool ok = k.size() >= 4 && k.size() % 2 == 0;
+                for (size_t i = 0; ok && i < k.size(); ++i) {
+                    const Control &child = s.second.controls.at(k[i]);
+                    ok = i % 2 == 0 ? child.cls == "GtkFixed"
+                                    : child.cls == "GtkButton" && child.props.count("child_name") &&
+                                          child.props.at("child_name") == "Notebook:tab";
+                }
+                notebookTabs = notebookTabs || ok;
+            }
+        }
+    EXPECT_TRUE(comboEntry) << "a combo box with an entry child";
+    EXPECT_TRUE(simpleTitle) << "a column list with simple titles";
+    EXPECT_TRUE(compositeTitle) << "a column list with a composite title";
+    EXPECT_TRUE(notebookTabs) << "a notebook whose pages alternate with tab buttons";
+}
+
+// Every key the application sends names a control of that screen and a
+// part that control reads, with the value type it expects; every focus
+// request names a widget of the screen.
+TEST(DemoScreenFiles, ApplicationDataMatchesTheScreens)
+{
+    auto all = LoadAll();
+    // class -> part -> required kind ("int", "bool", "dec", "text", "bin", "array")
+    const std::map<std::string, std::map<std::string, std::string>> parts = {
+        {"GtkButton", {{"label", "text"}, {"style", "text"}, {"state", "int"}}},
+        {"GtkToggleButton", {{"label", "text"}, {"value", "bool"}, {"state", "int"}}},
+        {"GtkLabel", {{"value", "text"}, {"style", "text"}, {"state", "int"}}},
+        {"GtkEntry", {{"value", "text"}, {"state", "int"}}},
+        {"GtkTovelEntry", {{"value", "text"}, {"state", "int"}}},
+        {"GtkNumberEntry", {{"value", "dec"}, {"state", "int"}}},
+        {"GtkTovelText", {{"value", "text"}, {"state", "int"}}},
+        {"GtkTovelCombo", {{"count", "int"}, {"item", "array"}, {"state", "int"}}},
+        {"GtkTovelCList", {{"count", "int"}, {"item", "array"}, {"select", "array"}, {"state", "int"}}},
+        {"GtkCheckButton", {{"label", "text"}, {"value", "bool"}, {"state", "int"}}},
+        {"GtkRadioButton", {{"value", "bool"}, {"state", "int"}}},
+        {"GtkNotebook", {{"pageno", "int"}, {"state", "int"}}},
+        {"GtkCalendar", {{"year", "int"}, {"month", "int"}, {"day", "int"}}},
+        {"GtkProgressBar", {{"value", "int"}}},
+        {"GtkTovelTimer", {{"value", "int"}}},
+        {"GtkTovelPS", {{"objectdata", "bin"}}},
+    };
+    auto kind = [](const ZVDemo::Value &v) -> std::string {
+        if (v.code == ZVDemo::kInt) return "int";
+        if (v.code == ZVDemo::kBool) return "bool";
+        if (v.code == ZVDemo::kDecimal) return "dec";
+        if (v.IsText()) return "text";
+        if (v.IsBinary()) return "bin";
+        if (v.code == ZVDemo::kArray) return "array";
+        return "record";
+    };
+
+    ZVDemo::Database db;
+    ZVDemo::DemoApp app(db, ZV_DEMO_DATA, "demo");
+    std::vector<ZVDemo::Action> actions = app.Start();
+    auto run = [&](const char *w, const char *widget, const char *event,
+                   std::vector<ZVDemo::UploadItem> items = {}) {
+        app.ApplyUpload(w, items);
+        auto more = app.HandleEvent(w, widget, event);
+        actions.insert(actions.end(), more.begin(), more.end());
+    };
+    run("menu", "b_cust", "CLICKED");
+    run("custlist", "clist1", "SELECT", {{"custlist.fixed1.scroll1.clist1.select[2]", ZVDemo::Value::Bool(true)}});
+    run("custlist", "edit", "CLICKED");
+    run("custedit", "save", "CLICKED", {{"custedit.fixed1.note1.page1.name.value", ZVDemo::Value::Text("")}});
+    run("custedit", "cancel", "CLICKED");
+    run("custlist", "invoice", "CLICKED");
+    run("invoice", "back", "CLICKED");
+    run("custlist", "back", "CLICKED");
+    run("menu", "b_status", "CLICKED");
+    run("status", "timer1", "CLICKED");
+    run("status", "back", "CLICKED");
+    run("menu", "b_help", "CLICKED");
+    run("help", "back", "CLICKED");
+    run("menu", "b_new", "CLICKED");
+
+    std::set<std::string> windowsWithData;
+    for (const auto &a : actions) {
+        SCOPED_TRACE(a.window);
+        if (a.type == ZVDemo::Action::kAnnounce) {
+            for (const auto &s : a.screens)
+                EXPECT_TRUE(all.count(s)) << "announces " << s;
+            continue;
+        }
+        ASSERT_TRUE(all.count(a.window)) << "no screen named " << a.window;
+        const ScreenDef &screen = all.at(a.window);
+        if (a.type == ZVDemo::Action::kFocus) {
+            bool found = false;
+            for (const auto &c : screen.controls)
+                found = found || (c.second.props.count("name") && c.second.props.at("name") == a.widget);
+            EXPECT_TRUE(found) << "focus on " << a.widget;
+        }
+        if (a.type != ZVDemo::Action::kData)
+            continue;
+        windowsWithData.insert(a.window);
+        for (const auto &kv : ZVDemo::Flatten(a.data)) {
+            const std::string &key = kv.first;
+            size_t dot = key.rfind('.');
+            ASSERT_NE(dot, std::string::npos) << key;
+            std::string path = key.substr(0, dot), part = key.substr(dot + 1);
+            auto c = screen.controls.find(path);
+            ASSERT_NE(c, screen.controls.end()) << key << ": no such control";
+            std::string cls = c->second.cls;
+            // The text of a combo box is addressed through its entry child.
+            if ((cls == "GtkEntry" || cls == "GtkTovelEntry") && c->second.props.count("child_name") &&
+                c->second.props.at("child_name") == "GtkTovelCombo:entry")
+                cls = "GtkEntry";
+            auto p = parts.find(cls);
+            ASSERT_NE(p, parts.end()) << key << ": a " << cls << " takes no data";
+            auto want = p->second.find(part);
+            ASSERT_NE(want, p->second.end()) << key << ": a " << cls << " does not read ." << part;
+            EXPECT_EQ(kind(*kv.second), want->second) << key;
+            for (const auto &row : kv.second->items) {
+                if (cls == "GtkTovelCList" && part == "item") {
+                    EXPECT_EQ(kind(row), "record") << key;
+                } else if (part == "select") {
+                    EXPECT_EQ(kind(row), "bool") << key;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(windowsWithData.size(), 6u) << "the walk filled every screen";
+}
