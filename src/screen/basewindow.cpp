@@ -391,6 +391,14 @@ CtrlBase *BaseWindow::GetScreen(const wxString &name) const
     return it == m_screens.end() ? nullptr : it->second;
 }
 
+std::vector<wxString> BaseWindow::GetScreenNames() const
+{
+    std::vector<wxString> names;
+    for (const auto &screen : m_screens)
+        names.push_back(screen.first);
+    return names;
+}
+
 bool BaseWindow::HasOwnWindow(const wxString &name) const
 {
     std::map<wxString, bool>::const_iterator it = m_hasOwnWindow.find(name);

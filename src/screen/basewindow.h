@@ -106,6 +106,7 @@ public:
 
     // Inspection (tests, tools).
     CtrlBase *GetScreen(const wxString &name) const;
+    std::vector<wxString> GetScreenNames() const;
     bool HasOwnWindow(const wxString &name) const;
     wxWindow *GetCurrentTopWindow() const { return m_currentTop; }
     CtrlBase *GetFocusedControl() const { return m_focused; }

@@ -3,7 +3,9 @@
 #include <wx/xml/xml.h>
 
 #include "app/trace.h"
+#include "ctrl/button.h"
 #include "ctrl/containers.h"
+#include "ctrl/label.h"
 #include "screen/basewindow.h"
 
 namespace ZVCtrl {
@@ -82,8 +84,12 @@ CtrlBase *NewControl(int code)
     case ZV_VSEPARATOR:
         return new VSeparator();
     case ZV_BUTTON:
+        return new Button();
     case ZV_TOGGLEBUTTON:
+        return new ToggleButton();
     case ZV_LABEL:
+        return new Label();
+    // Not built yet: placeholders until their wrappers exist.
     case ZV_NOTEBOOK:
     case ZV_NOTEBOOKPAGE:
     case ZV_ENTRY:
@@ -172,18 +178,11 @@ void ZVCtrlFactory::ParseAccelerator(wxXmlNode *children, int &key, int &modifie
     }
 }
 
-CtrlBase *ZVCtrlFactory::Build(BaseWindow *manager, CtrlBase *parent, wxXmlNode *children,
-                               Configuration *configuration)
+void ZVCtrlFactory::ReadElement(wxXmlNode *children, PropertyMap &props,
+                                std::vector<wxXmlNode *> &nested, int &key, int &modifiers) const
 {
-    if (manager)
-        m_manager = manager;
-    ++m_counter;
-    const int id = m_counter;
-
-    PropertyMap props;
-    std::vector<wxXmlNode *> nested;
-    int key = 0;
-    int modifiers = 0;
+    key = 0;
+    modifiers = 0;
     for (wxXmlNode *n = children; n; n = n->GetNext()) {
         if (n->GetType() != wxXML_ELEMENT_NODE)
             continue;
@@ -199,6 +198,21 @@ CtrlBase *ZVCtrlFactory::Build(BaseWindow *manager, CtrlBase *parent, wxXmlNode 
             props.Set(name, GetNodeText(n));
         }
     }
+}
+
+CtrlBase *ZVCtrlFactory::Build(BaseWindow *manager, CtrlBase *parent, wxXmlNode *children,
+                               Configuration *configuration)
+{
+    if (manager)
+        m_manager = manager;
+    ++m_counter;
+    const int id = m_counter;
+
+    PropertyMap props;
+    std::vector<wxXmlNode *> nested;
+    int key = 0;
+    int modifiers = 0;
+    ReadElement(children, props, nested, key, modifiers);
 
     CtrlBase *control = CreateControl(id, parent, props, static_cast<int>(nested.size()), configuration);
     if (!control)

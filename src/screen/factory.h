@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <set>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -31,6 +32,11 @@ public:
     static int GetClassCode(CtrlBase *parent, const wxString &className);
     // Toolkit key code of an accelerator key name, 0 when unknown.
     int GetKeyCode(const wxString &keyName) const;
+    // One widget element's children: its known properties (plus "quit"),
+    // its nested widget elements (their first child nodes, empty ones
+    // included) and its accelerator (the last one decides).
+    void ReadElement(wxXmlNode *children, PropertyMap &props, std::vector<wxXmlNode *> &nested,
+                     int &key, int &modifiers) const;
     bool IsKnownProperty(const wxString &name) const { return m_known.count(name) != 0; }
 
 private:
