@@ -11,6 +11,7 @@
 
 #include <wx/init.h>
 
+#include "demo_hosts.h"
 #include "demo_server.h"
 
 namespace {
@@ -32,6 +33,10 @@ const char *const kUsage =
     "  --read-timeout S    seconds a client may take to finish a packet or answer (10)\n"
     "  --idle-timeout S    seconds a logged-in client may stay silent (3600)\n"
     "  --max-clients N     clients served at once (32)\n"
+    "  --write-host FILE   add (or update) the host entry for this server in the\n"
+    "                      client host list FILE (hosts.xml) and exit; other\n"
+    "                      entries are kept\n"
+    "  --config-name NAME  configuration name of that entry (default \"demo\")\n"
     "  --help, --version\n";
 
 std::string ProgramDir()
@@ -65,6 +70,8 @@ int main(int argc, char **argv)
     std::string dataDir = ProgramDir() + "/../share/zorvane-wx/demo";
     std::string accountFile;
     bool log = false;
+    std::string hostFile;
+    ZVDemo::HostEntry hostEntry;
     ZVDemo::AccountList extra;
     std::string error;
 
@@ -103,6 +110,10 @@ int main(int argc, char **argv)
                 fprintf(stderr, "zorvane-demo-server: %s\n", error.c_str());
                 return 2;
             }
+        } else if (a == "--write-host") {
+            hostFile = value("--write-host");
+        } else if (a == "--config-name") {
+            hostEntry.configname = value("--config-name");
         } else if (a == "--log") {
             log = true;
         } else if (a == "--read-timeout") {
@@ -121,6 +132,24 @@ int main(int argc, char **argv)
     if (!init.IsOk()) {
         fprintf(stderr, "zorvane-demo-server: cannot initialise wxWidgets\n");
         return 1;
+    }
+
+    if (!hostFile.empty()) {
+        hostEntry.port = options.port;
+        switch (ZVDemo::UpdateHostList(hostFile, hostEntry, error)) {
+        case ZVDemo::HostListChange::kAdded:
+            printf("added the host entry \"%s\" to %s\n", hostEntry.configname.c_str(), hostFile.c_str());
+            return 0;
+        case ZVDemo::HostListChange::kReplaced:
+            printf("updated the host entry \"%s\" in %s\n", hostEntry.configname.c_str(), hostFile.c_str());
+            return 0;
+        case ZVDemo::HostListChange::kUnchanged:
+            printf("the host entry \"%s\" in %s is up to date\n", hostEntry.configname.c_str(), hostFile.c_str());
+            return 0;
+        case ZVDemo::HostListChange::kFailed:
+            fprintf(stderr, "zorvane-demo-server: %s\n", error.c_str());
+            return 1;
+        }
     }
 
     char resolved[PATH_MAX];
