@@ -82,23 +82,29 @@ void ClickAt(const std::string &window, int x, int y)
        std::to_string(y) + " click 1");
 }
 
-// The client binary with debug traces on; its stderr goes to a file.
-class Client {
+// A program started by the test, its output (stdout and stderr) in a file;
+// ended by its process id when the object goes.
+class Process {
 public:
-    explicit Client(const std::string &logPath) : m_log(logPath)
+    Process(const std::string &logPath, std::vector<std::string> argv) : m_log(logPath)
     {
         m_pid = fork();
         if (m_pid == 0) {
             int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd >= 0) {
+                dup2(fd, 1);
                 dup2(fd, 2);
                 close(fd);
             }
-            execl(ZV_CLIENT_BIN, "zorvane-wx", "--debug", (char *)nullptr);
+            std::vector<char *> args;
+            for (std::string &a : argv)
+                args.push_back(&a[0]);
+            args.push_back(nullptr);
+            execv(args[0], args.data());
             _exit(127);
         }
     }
-    ~Client()
+    ~Process()
     {
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
@@ -115,6 +121,12 @@ public:
 private:
     std::string m_log;
     pid_t m_pid = -1;
+};
+
+// The client binary with debug traces on.
+class Client : public Process {
+public:
+    explicit Client(const std::string &logPath) : Process(logPath, {ZV_CLIENT_BIN, "--debug"}) {}
 };
 
 std::string DataPath(const char *file)
@@ -337,5 +349,39 @@ TEST_F(EndToEnd, WrongPasswordKeepsTheDialogAndRememberedLoginIsSavedSafely)
     EXPECT_TRUE(PasswordStore::Lookup("alice", stored));
     EXPECT_EQ(stored, "bad pw");
 }
+
+#ifdef ZV_DEMO_SERVER_BIN
+TEST_F(EndToEnd, DemoServerLoginShowsItsMenuAndButtonsWork)
+{
+    const int port = ZVTest::UnusedPort();
+    Process server(home.Path() + "/server.log",
+                   {ZV_DEMO_SERVER_BIN, "--port", std::to_string(port)});
+    ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(home.Path() + "/server.log").find("listening") !=
+                                     std::string::npos; }))
+        << ReadFileBytes(home.Path() + "/server.log");
+    WriteHosts({{"demo", port, "demo", "EUC-JP"}});
+
+    Client client(home.Path() + "/client.log");
+    LogIn(0, "demo", "demo");
+
+    // The menu, in the server's encoding, titled with the configuration name.
+    const std::string win = WaitWindow("^\\[demo\\]  ");
+    ASSERT_FALSE(win.empty()) << client.Log();
+    const std::string menuTitle = u8"[demo]  \u8ca9\u58f2\u7ba1\u7406\u30b7\u30b9\u30c6\u30e0  "
+                                  u8"\u30e1\u30a4\u30f3\u30e1\u30cb\u30e5\u30fc";
+    EXPECT_EQ(Sh("xdotool getwindowname " + win), menuTitle);
+    ASSERT_TRUE(client.WaitLogged("SetLabelData: user, label = ")) << client.Log();
+    if (const char *shot = getenv("ZV_E2E_SHOTS"))
+        Sh(std::string("import -window root '") + shot + "/demo.png'");
+
+    // The customer list button (at 40,112 in the menu, 260 x 40) opens the
+    // customer list in the same frame.
+    ClickAt(win, 40 + 130, 112 + 20);
+    EXPECT_TRUE(WaitFor([&] {
+        return Sh("xdotool getwindowname " + win) == u8"[demo]  \u9867\u5ba2\u4e00\u89a7";
+    })) << client.Log();
+    EXPECT_TRUE(client.Logged("button: menu, b_cust")) << client.Log();
+}
+#endif
 
 } // namespace
