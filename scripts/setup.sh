@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
   gnome-keyring dbus dbus-x11 libsecret-tools
+  fonts-ipafont-gothic
 
 )
 
