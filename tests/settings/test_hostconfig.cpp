@@ -1,4 +1,9 @@
+#include <csignal>
+#include <dirent.h>
 #include <iterator>
+#include <set>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -220,6 +225,42 @@ TEST(HostList, RewriteReplacesTheFileAndFailsSilently)
     ASSERT_EQ(mkdir(HostsPath(blocked).c_str(), 0700), 0);
     WriteHostList({Make("x", "h", 1, "a", "b")});
     EXPECT_EQ(FileMode(HostsPath(blocked)) & 0777, 0700);
+}
+
+// The disk fills up while the new list is written (a file size limit stands
+// in for a full disk): the old file stays whole and no temporary is left.
+// Runs in a child process; 0 when all went as expected.
+int FullDiskChild()
+{
+    SettingsHome h;
+    WriteHostList({Make("old", "h", 1, "a", "EUC-JP")});
+    const std::string before = ReadFileBytes(HostsPath(h));
+    HostList many;
+    for (int i = 0; i < 100; ++i)
+        many.push_back(Make("server", "srv.example.com", 8000 + i, "app", "EUC-JP"));
+
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1024, 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 2;
+    WriteHostList(many);
+    HostList back;
+    bool read = ReadHostList(back, HostListMode::ResetEach);
+    bool unchanged = ReadFileBytes(HostsPath(h)) == before;
+    std::set<std::string> names;
+    if (DIR *d = opendir(h.DataDir().c_str())) {
+        while (dirent *e = readdir(d))
+            names.insert(e->d_name);
+        closedir(d);
+    }
+    bool clean = names == std::set<std::string>{".", "..", "hosts.xml"};
+    return read && back.size() == 1 && unchanged && clean ? 0 : 1;
+}
+
+TEST(HostList, FullDiskLeavesTheOldFileWhole)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(_exit(FullDiskChild()), testing::ExitedWithCode(0), "");
 }
 
 TEST(HostConfigRecord, ReadXmlSetsOnlyThePresentFields)
