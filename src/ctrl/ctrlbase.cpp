@@ -224,9 +224,15 @@ wxWindow *CtrlBase::GetParentContainer()
 
 wxPoint CtrlBase::FocusPosition()
 {
-    wxWindow *container = GetParentContainer();
+    // The container's client-to-screen conversion, made by hand relative to
+    // the top-level window: the toolkit cannot convert for a window that is
+    // not shown yet, which is when screens are built. Tab order only compares
+    // positions within one screen, so the missing window origin is the same
+    // for all of them.
     wxPoint p(m_x, m_y);
-    return container ? container->ClientToScreen(p) : p;
+    for (wxWindow *w = GetParentContainer(); w && !w->IsTopLevel(); w = w->GetParent())
+        p += w->GetPosition() + w->GetClientAreaOrigin();
+    return p;
 }
 
 void CtrlBase::RegisterFocus()

@@ -136,8 +136,9 @@ protected:
     int Scale(int v) const;
     wxPoint ScaledPosition() const;
     wxSize ScaledSize() const;
-    // The unscaled (x, y) converted to screen coordinates by the container
-    // of the parent: the position a control enters the tab order with.
+    // The unscaled (x, y) converted from the parent's container to the
+    // coordinates of the top-level window: the position a control enters
+    // the tab order with.
     wxPoint FocusPosition();
     // AddFocusEntry(window name, FocusPosition(), this) on the window manager.
     void RegisterFocus();

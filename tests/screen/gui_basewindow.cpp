@@ -332,25 +332,31 @@ TEST(BaseWindow, RealShiftF5KeyPressTriggersTheAccelerator)
 TEST(BaseWindow, TabOrderSortsByYThenXWrapsAndSkipsInactive)
 {
     ScreenHarness h;
+    // e sits at (0, 0) of a viewport placed at (300, 40): (300, 40) overall.
+    const std::string viewport = WidgetXml("GtkViewport", "vp",
+                                           {{"x", "300"}, {"y", "40"}, {"width", "90"}, {"height", "30"}},
+                                           Button("e", 0, 0));
     CtrlBase *root = h.Load(Screen("win1", "Tabs",
                                    Button("c", 10, 50) + Button("b", 200, 20) + Button("a", 10, 20) +
-                                       Button("d", 100, 80)));
+                                       Button("d", 100, 80) + viewport));
     ASSERT_NE(root, nullptr);
     h.bw->ShowWindow("win1", true);
     CtrlBase *a = h.Find("win1.fixed1.a");
     CtrlBase *b = h.Find("win1.fixed1.b");
     CtrlBase *c = h.Find("win1.fixed1.c");
     CtrlBase *d = h.Find("win1.fixed1.d");
-    EXPECT_EQ(h.bw->GetFocusOrder("win1"), (std::vector<CtrlBase *>{a, b, c, d}));
+    CtrlBase *e = h.Find("win1.fixed1.vp.e");
+    EXPECT_EQ(h.bw->GetFocusOrder("win1"), (std::vector<CtrlBase *>{a, b, e, c, d}));
 
     struct Step {
         bool forward;
         CtrlBase *expected;
     };
-    // Nothing focused yet: the first active entry, from either end's walk.
+    // Nothing focused yet: the first active entry.
     h.bw->FocusNext();
     EXPECT_EQ(h.bw->GetFocusedControl(), a);
-    const Step walk[] = {{true, b}, {true, c}, {true, d}, {true, a}, {false, d}, {false, c}, {false, b}};
+    const Step walk[] = {{true, b}, {true, e}, {true, c}, {true, d}, {true, a},
+                         {false, d}, {false, c}, {false, e}};
     for (const Step &s : walk) {
         s.forward ? h.bw->FocusNext() : h.bw->FocusPrevious();
         EXPECT_EQ(h.bw->GetFocusedControl(), s.expected) << s.expected->GetName();
@@ -360,11 +366,17 @@ TEST(BaseWindow, TabOrderSortsByYThenXWrapsAndSkipsInactive)
     h.bw->FocusNext();
     EXPECT_EQ(h.bw->GetFocusedControl(), d);
     h.bw->FocusPrevious();
-    EXPECT_EQ(h.bw->GetFocusedControl(), b);
-    // A disabled container makes everything in it inactive: nothing moves.
+    EXPECT_EQ(h.bw->GetFocusedControl(), e);
+    // A disabled container makes everything in it inactive.
+    h.Find("win1.fixed1.vp")->Enable(false);
+    h.bw->FocusNext();
+    EXPECT_EQ(h.bw->GetFocusedControl(), d);
     root->Enable(false);
     h.bw->FocusNext();
-    EXPECT_EQ(h.bw->GetFocusedControl(), b);
+    EXPECT_EQ(h.bw->GetFocusedControl(), d);
+    // Another screen's list is not consulted.
+    h.Load(Screen("win2", "Other", Button("z", 5, 5)));
+    EXPECT_EQ(h.bw->GetFocusOrder("win2").size(), 1u);
 }
 
 TEST(BaseWindow, TabKeysMoveTheKeyboardFocus)
