@@ -1,8 +1,11 @@
 #include "screen/basewindow.h"
 
 #include <algorithm>
+#include <string>
 
 #include <wx/app.h>
+#include <wx/ffile.h>
+#include <wx/mstream.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -30,6 +33,49 @@ namespace {
 // Modifier flags of the four function-key rows, in command order.
 const int kAccelModifiers[4] = {wxACCEL_NORMAL, wxACCEL_SHIFT, wxACCEL_CTRL,
                                 wxACCEL_CTRL | wxACCEL_SHIFT};
+
+// Definitions are a few hundred kilobytes at most; this leaves ample room.
+const wxFileOffset kMaxDefinitionBytes = 64 * 1024 * 1024;
+// The XML tree is freed recursively, so a hostile file nested a hundred
+// thousand levels deep would overflow the stack; real screens nest a few
+// dozen levels.
+const int kMaxNesting = 1000;
+
+// A conservative look at the element nesting of an XML text (comments,
+// CDATA, declarations and processing instructions skipped).
+bool NestingTooDeep(const std::string &xml)
+{
+    int depth = 0;
+    const size_t n = xml.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (xml[i] != '<' || i + 1 >= n)
+            continue;
+        const char next = xml[i + 1];
+        if (xml.compare(i, 4, "<!--") == 0) {
+            size_t end = xml.find("-->", i + 4);
+            if (end == std::string::npos)
+                return false;
+            i = end + 2;
+        } else if (xml.compare(i, 9, "<![CDATA[") == 0) {
+            size_t end = xml.find("]]>", i + 9);
+            if (end == std::string::npos)
+                return false;
+            i = end + 2;
+        } else if (next == '?' || next == '!') {
+            continue;
+        } else if (next == '/') {
+            --depth;
+        } else {
+            size_t end = xml.find('>', i + 1);
+            if (end == std::string::npos)
+                return false;
+            if (xml[end - 1] != '/' && ++depth > kMaxNesting)
+                return true;
+            i = end;
+        }
+    }
+    return false;
+}
 
 // The "name" property of a screen's widget element (the last one counts).
 wxString DefinitionName(wxXmlNode *definition)
@@ -170,10 +216,25 @@ bool BaseWindow::LoadScreenFile(const wxString &path)
 {
     if (m_closing || !wxFileName::FileExists(path))
         return false;
+    std::string bytes;
+    {
+        wxFFile file(path, "rb");
+        wxFileOffset length = file.IsOpened() ? file.Length() : -1;
+        if (length < 0 || length > kMaxDefinitionBytes)
+            return false;
+        bytes.resize(static_cast<size_t>(length));
+        if (length > 0 && file.Read(&bytes[0], bytes.size()) != bytes.size())
+            return false;
+    }
+    if (NestingTooDeep(bytes)) {
+        ZV_TRACE("screen definition nested too deeply: %s", path);
+        return false;
+    }
     wxXmlDocument doc;
     {
         wxLogNull quiet; // a broken definition builds nothing, silently
-        if (!doc.Load(path, "UTF-8"))
+        wxMemoryInputStream in(bytes.data(), bytes.size());
+        if (!doc.Load(in, "UTF-8"))
             return false;
     }
     wxXmlNode *root = doc.GetRoot();

@@ -164,7 +164,7 @@ TEST(BaseWindow, DialogScreenIsItsOwnFrame)
     ScreenHarness h;
     h.bw->SetConfigName("dev");
     CtrlBase *main = h.Load(Screen("main", "Main", Button("b1", 10, 10)));
-    CtrlBase *dlg = h.Load(Screen("dlg", "Ask", Button("yes", 10, 10), true));
+    CtrlBase *dlg = h.Load(Screen("dlg", "Ask", Button("yes", 10, 10, AccelXml("GDK_F2")), true));
     ASSERT_NE(main, nullptr);
     ASSERT_NE(dlg, nullptr);
     EXPECT_FALSE(h.bw->HasOwnWindow("main"));
@@ -189,6 +189,13 @@ TEST(BaseWindow, DialogScreenIsItsOwnFrame)
     EXPECT_EQ(frame->GetTitle(), "[dev]  Ask");
     EXPECT_EQ(h.bw->GetTitle(), "[dev]  Main");
     EXPECT_EQ(h.bw->GetCurrentWindowName(), "dlg");
+
+    // A function key pressed in the dialog's own frame reaches its control.
+    wxCommandEvent f2 = Command(AccelCommand(0, 2));
+    frame->ProcessWindowEvent(f2);
+    EXPECT_TRUE(h.bw->IsBusy());
+    EXPECT_FALSE(RootEnabled(dlg));
+    EXPECT_TRUE(RootEnabled(main));
 
     h.bw->ShowWindow("dlg", false);
     EXPECT_FALSE(frame->IsShown());
@@ -220,6 +227,21 @@ TEST(BaseWindow, LoadScreenBuildsOncePerNameAndBrokenFilesBuildNothing)
         EXPECT_TRUE(h.bw->ShowWindow("win2", true));
         EXPECT_FALSE(h.bw->IsBusy());
     }
+    // Hostile nesting is refused before the toolkit builds a tree of it;
+    // comments and CDATA do not count as elements.
+    std::string deep = "<i><widget><class>GtkWindow</class><name>deep</name>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<w>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "</w>";
+    EXPECT_FALSE(h.LoadDocument(deep + "</widget></i>"));
+    EXPECT_EQ(h.bw->GetScreen("deep"), nullptr);
+    std::string commented = "<i><!-- <a><a><a> --><widget><class>GtkWindow</class><name>ok</name>"
+                            "<title><![CDATA[<<<]]></title></widget></i>";
+    EXPECT_TRUE(h.LoadDocument(commented));
+    ASSERT_NE(h.bw->GetScreen("ok"), nullptr);
+    EXPECT_EQ(h.bw->GetScreen("ok")->GetTitle(), "<<<");
+
     // The screen element is found ignoring case; later ones are ignored.
     EXPECT_TRUE(h.LoadDocument("<x><WIDGET><class>GtkWindow</class><name>w3</name></WIDGET>"
                                "<widget><class>GtkWindow</class><name>w4</name></widget></x>"));
