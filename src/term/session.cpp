@@ -92,6 +92,9 @@ bool Session::EncodeText(const wxString &text, std::string &bytes) const
     bytes.clear();
     if (text.empty())
         return true;
+    // An unknown encoding would otherwise fall back to the C library's.
+    if (!m_conv->IsOk())
+        return false;
     size_t len = 0;
     wxCharBuffer buf = m_conv->cWC2MB(text.wc_str(), text.length(), &len);
     if (!buf.data() || len == wxCONV_FAILED)
@@ -149,7 +152,9 @@ bool Session::RecvString(wxString &text)
         return true;
     }
     size_t outLen = 0;
-    wxWCharBuffer wide = m_conv->cMB2WC(buf.data(), len, &outLen);
+    wxWCharBuffer wide;
+    if (m_conv->IsOk())
+        wide = m_conv->cMB2WC(buf.data(), len, &outLen);
     if (!wide.data() || outLen == wxCONV_FAILED) {
         // Not text in the server encoding: a failed read rather than a
         // silently emptied value.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -95,6 +96,10 @@ bool Socket::Connect(const std::string &host, int port)
     }
     if (m_ioTimeout > 0)
         ApplyTimeout(m_fd, m_ioTimeout);
+    // Packets are written a few bytes at a time; waiting to coalesce them
+    // would add the peer's delayed-acknowledgement time to every exchange.
+    int one = 1;
+    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return true;
 }
 

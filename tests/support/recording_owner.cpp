@@ -1,5 +1,7 @@
 #include "support/recording_owner.h"
 
+#include <wx/app.h>
+
 namespace ZVTest {
 
 wxBEGIN_EVENT_TABLE(RecordingOwner::Target, wxEvtHandler)
@@ -43,7 +45,12 @@ void RecordingOwner::SetFocusTo(const wxString &window, const wxString &widget)
 int RecordingOwner::ProcessNotifications()
 {
     int before = m_notified;
-    m_target.ProcessPendingEvents();
+    // Through the application, as its event loop would: it calls the
+    // handler only while the handler has events. (wxEvtHandler's own
+    // ProcessPendingEvents on an empty queue fails a check and returns with
+    // the queue's lock still held, which blocks the next queuing thread.)
+    if (wxTheApp)
+        wxTheApp->ProcessPendingEvents();
     return m_notified - before;
 }
 

@@ -4,8 +4,8 @@
 //     "show win1", "hide win1", "focus win1.entry1", "load win1 <path>",
 //     "data win1 key1 key2"
 // ShowWindow answers showResult. The notify target is a plain wxEvtHandler
-// whose queued events the test drains with ProcessPendingEvents() on its own
-// thread; NotifyCount() counts the socket-data notifications (type 12000,
+// whose queued events the test runs with ProcessNotifications() on its main
+// thread (standing in for the GUI thread); NotifyCount() counts the socket-data notifications (type 12000,
 // id 1, see ZV_EVT_SOCKET_DATA) handled that way. Override any method for more.
 #include <functional>
 #include <string>

@@ -1,0 +1,250 @@
+// The receiver thread: notices data while the GUI is idle, hands off to the
+// GUI thread (here: the test's main thread draining the owner's queue), and
+// stops for good before the socket is closed.
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <wx/log.h>
+
+#include "support/recording_owner.h"
+#include "support/scripted_peer.h"
+#include "support/temphome.h"
+#include "term/session.h"
+
+using namespace ZVTest;
+using Calls = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string Control(const wxString &window, int command)
+{
+    return Wire().Byte(0x08).Str(window).Int(command);
+}
+
+// Collects the debug traces (including those the receiver thread wrote,
+// which wx hands to the main thread when it flushes).
+class TraceCapture : public wxLog {
+public:
+    TraceCapture() : m_old(wxLog::SetActiveTarget(this))
+    {
+        // Drop what earlier threads left in wx's buffer.
+        wxLog::FlushActive();
+        m_lines.clear();
+    }
+    ~TraceCapture() override { wxLog::SetActiveTarget(m_old); }
+
+    int Count(const wxString &text)
+    {
+        wxLog::FlushActive();
+        int n = 0;
+        for (const wxString &line : m_lines)
+            n += line == text ? 1 : 0;
+        return n;
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString &msg, const wxLogRecordInfo &) override
+    {
+        m_lines.push_back(msg);
+    }
+
+private:
+    wxLog *m_old;
+    std::vector<wxString> m_lines;
+};
+
+class ReceiverThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session = LoggedInSession(peer, &owner);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(peer.Done());
+    }
+
+    // Runs the queued notifications, as the GUI thread's event loop would,
+    // until done() or the (generous) limit; the time it took.
+    template <typename Done>
+    Clock::duration PumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(2))
+    {
+        const Clock::time_point start = Clock::now();
+        while (!done() && Clock::now() - start < limit) {
+            owner.ProcessNotifications();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return Clock::now() - start;
+    }
+
+    static double Ms(Clock::duration d)
+    {
+        return std::chrono::duration<double, std::milli>(d).count();
+    }
+
+    TempHome home;
+    RecordingOwner owner; // outlives the session and its thread
+    ScriptedPeer peer;
+    std::unique_ptr<ZVTerm::Session> session;
+};
+
+TEST_F(ReceiverThreadTest, PacketArrivingWhileIdleIsHandledWithoutUserInput)
+{
+    owner.onNotify = [this] { session->ProcessPackets(); };
+    session->StartReceiver();
+    // Idle: the thread passes with nothing to report.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(owner.ProcessNotifications(), 0);
+
+    const Clock::time_point sent = Clock::now();
+    peer.Send(Control("w1", 1));
+    PumpUntil([this] { return !owner.calls.empty(); });
+    const Clock::duration latency = Clock::now() - sent;
+    EXPECT_EQ(owner.calls, (Calls{"show w1"}));
+    EXPECT_LT(latency, std::chrono::seconds(2)) << "no notification at all";
+    std::printf("arrival to handling: %.1f ms\n", Ms(latency));
+    RecordProperty("latency_ms", static_cast<int>(Ms(latency)));
+    session->Disconnect();
+}
+
+TEST_F(ReceiverThreadTest, BurstIsHandledByOneDispatchRun)
+{
+    std::vector<size_t> handledPerRun;
+    owner.onNotify = [&] {
+        const size_t before = owner.calls.size();
+        session->ProcessPackets();
+        handledPerRun.push_back(owner.calls.size() - before);
+    };
+    session->StartReceiver();
+    peer.Send(Control("w1", 1) + Control("w2", 1) + Control("w1", 3));
+    PumpUntil([this] { return owner.calls.size() >= 3; });
+    // Let further notifications come: they must find nothing to read.
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    session->Disconnect();
+    owner.ProcessNotifications();
+
+    EXPECT_EQ(owner.calls, (Calls{"show w1", "show w2", "hide w1"}));
+    ASSERT_FALSE(handledPerRun.empty());
+    size_t busyRuns = 0;
+    for (size_t n : handledPerRun)
+        busyRuns += n > 0 ? 1 : 0;
+    EXPECT_EQ(busyRuns, 1u) << "the burst was split over several runs";
+}
+
+TEST_F(ReceiverThreadTest, DisconnectWhileTheServerIsSilentStopsTheThreadFirst)
+{
+    TraceCapture traces;
+    peer.ExpectClosed();
+    session->StartReceiver();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const Clock::time_point start = Clock::now();
+    session->Disconnect();
+    std::printf("Disconnect with a silent server took %.1f ms\n", Ms(Clock::now() - start));
+    EXPECT_FALSE(session->IsConnected());
+    EXPECT_TRUE(peer.Done()); // the server saw the connection close
+    EXPECT_EQ(traces.Count("entering thread ..."), 1);
+    EXPECT_EQ(traces.Count("thread is terminated."), 1);
+    EXPECT_EQ(owner.ProcessNotifications(), 0);
+}
+
+// Data nobody reads keeps the socket readable, so the thread notifies on
+// every pass. Once Disconnect returns, not one more notification may be
+// queued: the window manager is destroyed right after.
+TEST_F(ReceiverThreadTest, NoNotificationIsQueuedAfterDisconnectReturns)
+{
+    peer.Send(Control("w1", 1));
+    session->StartReceiver();
+    PumpUntil([this] { return owner.NotifyCount() >= 2; });
+    ASSERT_GE(owner.NotifyCount(), 2);
+    session->Disconnect();
+    owner.ProcessNotifications(); // those queued before the stop
+    const int before = owner.NotifyCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(owner.ProcessNotifications(), 0);
+    EXPECT_EQ(owner.NotifyCount(), before);
+    EXPECT_TRUE(owner.calls.empty()); // nothing was dispatched here
+}
+
+// The server going away leaves the socket readable at end of stream: the
+// thread keeps notifying and every run ends at once with a failed read.
+TEST_F(ReceiverThreadTest, ServerClosingMakesEveryRunEndAtOnce)
+{
+    std::vector<bool> results;
+    owner.onNotify = [&] { results.push_back(session->ProcessPackets()); };
+    session->StartReceiver();
+    peer.Send(Control("w1", 1)).Close();
+    PumpUntil([&] { return results.size() >= 3; });
+    session->Disconnect();
+    ASSERT_GE(results.size(), 3u);
+    for (size_t i = 0; i < results.size(); ++i)
+        EXPECT_FALSE(results[i]) << "run " << i;
+    EXPECT_EQ(owner.calls, (Calls{"show w1"}));
+}
+
+// A window manager may close its connection from inside a handler (a quit
+// button answered by the server, for instance), while the dispatch run holds
+// the critical region the thread needs.
+class DisconnectingOwner : public RecordingOwner {
+public:
+    ZVTerm::Session *session = nullptr;
+    bool ShowWindow(const wxString &name, bool show) override
+    {
+        RecordingOwner::ShowWindow(name, show);
+        session->Disconnect();
+        return true;
+    }
+};
+
+TEST(ReceiverThreadStopTest, DisconnectFromInsideADispatchRunDoesNotDeadlock)
+{
+    TempHome home;
+    DisconnectingOwner owner;
+    ScriptedPeer peer;
+    auto session = LoggedInSession(peer, &owner);
+    ASSERT_TRUE(session);
+    owner.session = session.get();
+    owner.onNotify = [&] { session->ProcessPackets(); };
+    session->StartReceiver();
+    peer.Send(Control("w1", 1) + Control("w2", 1)).ExpectClosed();
+    const Clock::time_point start = Clock::now();
+    while (owner.calls.empty() && Clock::now() - start < std::chrono::seconds(2)) {
+        owner.ProcessNotifications();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The run stopped at the closed socket: the second packet is not read.
+    EXPECT_EQ(owner.calls, (Calls{"show w1"}));
+    EXPECT_FALSE(session->IsConnected());
+    EXPECT_TRUE(peer.Done());
+}
+
+TEST(ReceiverThreadStopTest, DestroyingTheSessionStopsItsThread)
+{
+    TempHome home;
+    TraceCapture traces;
+    RecordingOwner owner;
+    ScriptedPeer peer;
+    {
+        auto session = LoggedInSession(peer, &owner);
+        ASSERT_TRUE(session);
+        peer.Send(Control("w1", 1));
+        session->StartReceiver();
+        session->StartReceiver(); // no second thread
+        const Clock::time_point start = Clock::now();
+        while (owner.NotifyCount() == 0 && Clock::now() - start < std::chrono::seconds(2)) {
+            owner.ProcessNotifications();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GT(owner.NotifyCount(), 0);
+        peer.ExpectClosed();
+    }
+    EXPECT_TRUE(peer.Done());
+    owner.ProcessNotifications();
+    const int before = owner.NotifyCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(owner.ProcessNotifications(), 0);
+    EXPECT_EQ(owner.NotifyCount(), before);
+    EXPECT_EQ(traces.Count("entering thread ..."), 1);
+    EXPECT_EQ(traces.Count("thread is terminated."), 1);
+}
+
+} // namespace
