@@ -1,6 +1,10 @@
 #include "ctrl/imagectrl.h"
 
+#include <cstring>
+
 #include <wx/dcclient.h>
+#include <wx/ffile.h>
+#include <wx/log.h>
 
 #include "screen/basewindow.h"
 
@@ -13,9 +17,32 @@ ImageCtrl::ImageCtrl(bool scrollable) : m_scrollable(scrollable) {}
 
 ImageCtrl::~ImageCtrl() = default;
 
+namespace {
+// Whether a PNG file announces more than maxPixels in its header. Pictures
+// come from the server (print pages): one that claims a huge size is refused
+// before the decoder allocates memory for it.
+bool PngTooLarge(const wxString &path, long long maxPixels)
+{
+    wxLogNull quiet; // a missing file is reported by the real load
+    wxFFile f(path, "rb");
+    unsigned char h[24];
+    if (!f.IsOpened() || f.Read(h, sizeof h) != sizeof h)
+        return false;
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (memcmp(h, signature, 8) != 0 || memcmp(h + 12, "IHDR", 4) != 0)
+        return false;
+    auto be32 = [](const unsigned char *p) {
+        return (unsigned long long)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    };
+    return be32(h + 16) * be32(h + 20) > (unsigned long long)maxPixels;
+}
+} // namespace
+
 bool ImageCtrl::LoadFile(const wxString &path, wxBitmapType type)
 {
     m_image.reset(new wxImage);
+    if (type == wxBITMAP_TYPE_PNG && PngTooLarge(path, kMaxPixels))
+        return false;
     if (!m_image->LoadFile(path, type))
         return false;
     Rebuild();

@@ -70,7 +70,7 @@ LoginWnd::LoginWnd(wxWindow *parent)
     row->Add(column, 0, wxALL | wxALIGN_BOTTOM, 10);
     SetSizerAndFit(row);
 
-    Centre(wxBOTH);
+    CentreOnScreen(wxBOTH);
     userNameText->SetFocus();
     connectButton->SetDefault();
 

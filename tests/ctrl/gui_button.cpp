@@ -5,7 +5,6 @@
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
 #include <wx/tglbtn.h>
-#include <wx/uiaction.h>
 
 #include "ctrl/button.h"
 #include "support/gui/livescreen.h"
@@ -71,18 +70,35 @@ protected:
         msg = wxDynamicCast(s.Find("msg"), wxStaticText);
         ASSERT_NE(ok, nullptr);
         ASSERT_NE(msg, nullptr);
-        wxTopLevelWindow *top = wxDynamicCast(wxGetTopLevelParent(ok), wxTopLevelWindow);
-        top->Raise();
-        ok->SetFocus();
-        ZVLive::Pump();
     }
 
-    void ClickAt(wxWindow *w)
+    // What the toolkit delivers to the button (the pushed wrapper sees it
+    // first). Real X input is exercised by the end-to-end tests, on a
+    // display of their own.
+    static void Deliver(wxWindow *w, wxEvent &ev)
     {
-        wxUIActionSimulator sim;
-        sim.MouseMove(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
+        ev.SetEventObject(w);
+        ev.SetId(w->GetId());
+        w->GetEventHandler()->ProcessEvent(ev);
         ZVLive::Pump();
-        sim.MouseClick();
+    }
+    static void Click(wxWindow *w)
+    {
+        wxCommandEvent ev(wxEVT_BUTTON);
+        Deliver(w, ev);
+    }
+    static void Key(wxWindow *w, int code)
+    {
+        wxKeyEvent ev(wxEVT_KEY_DOWN);
+        ev.m_keyCode = code;
+        Deliver(w, ev);
+    }
+    // The frame's accelerator table turns a function key into this command.
+    static void FunctionKey(wxWindow *w, int fkey)
+    {
+        wxCommandEvent ev(wxEVT_MENU, ZVCtrl::ZV_ACCEL_BASE + fkey - 1);
+        ev.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(ev);
         ZVLive::Pump();
     }
 
@@ -98,12 +114,11 @@ TEST_F(ButtonTest, EveryWayOfPressingSendsOneClickThenTheUpload)
         const char *what;
         std::function<void()> press;
     };
-    wxUIActionSimulator sim;
     const Way ways[] = {
-        {"mouse click", [&] { ClickAt(ok); }},
-        {"Return", [&] { sim.Char(WXK_RETURN); }},
-        {"keypad Enter", [&] { sim.Char(WXK_NUMPAD_ENTER); }},
-        {"function key", [&] { sim.Char(WXK_F1); }},
+        {"click", [&] { Click(ok); }},
+        {"Return", [&] { Key(ok, WXK_RETURN); }},
+        {"keypad Enter", [&] { Key(ok, WXK_NUMPAD_ENTER); }},
+        {"function key", [&] { FunctionKey(ok, 1); }},
     };
     int n = 0;
     for (const Way &way : ways) {
@@ -112,9 +127,11 @@ TEST_F(ButtonTest, EveryWayOfPressingSendsOneClickThenTheUpload)
         peer.Expect(Event("ok"), std::string(way.what) + ": event")
             .Expect(EmptyUpload(), std::string(way.what) + ": upload")
             .Send(Answer(answer));
-        // Keys go to the focused button, as the server's focus packet left it.
-        ASSERT_TRUE(PumpUntil([&] { return ok->HasFocus() && ok->IsEnabled(); }));
+        ASSERT_TRUE(PumpUntil([&] { return ok->IsEnabled(); }));
         way.press();
+        // Other keys are not clicks.
+        Key(ok, 'a');
+        Key(ok, WXK_SPACE);
         ASSERT_TRUE(PumpUntil([&] { return msg->GetLabel() == answer; })) << peer.Failures();
         ASSERT_TRUE(peer.Done());
         EXPECT_FALSE(s.manager->IsBusy());
@@ -137,7 +154,10 @@ TEST_F(ButtonTest, ToggleSendsItsStateWithTheClickAndReceivedStateSendsNothing)
                     .Byte(0x12).Byte('T').Byte(0x81).Byte(0x81),
                 "upload with the new state")
         .Send(Answer("toggled"));
-    ClickAt(tg);
+    tg->SetValue(true);
+    wxCommandEvent ev(wxEVT_TOGGLEBUTTON);
+    ev.SetInt(1);
+    Deliver(tg, ev);
     ASSERT_TRUE(PumpUntil([&] { return msg->GetLabel() == "toggled"; })) << peer.Failures();
     EXPECT_TRUE(tg->GetValue());
     ASSERT_TRUE(peer.Done());
@@ -159,7 +179,7 @@ TEST_F(ButtonTest, QuitButtonClosesTheConnectionAndSendsNothing)
 {
     const size_t before = peer.Received().size();
     peer.ExpectClosed();
-    ClickAt(s.Find("quit"));
+    Click(s.Find("quit"));
     s.manager = nullptr; // it deletes itself
     ASSERT_TRUE(peer.Done());
     EXPECT_EQ(peer.Received().size(), before);

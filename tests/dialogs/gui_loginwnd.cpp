@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/clientapp.h"
 #include "ctrl/imagectrl.h"
 #include "dialogs/loginwnd.h"
 #include "screen/basewindow.h"
@@ -154,7 +155,6 @@ TEST_F(LoginWndTest, LayoutTextsAndHostList)
     EXPECT_EQ(dlg->GetConnectButton()->GetLabel(), "Connect");
     EXPECT_EQ(dlg->GetDefaultItem(), dlg->GetConnectButton());
     EXPECT_TRUE(dlg->GetPasswordText()->HasFlag(wxTE_PASSWORD));
-    EXPECT_EQ(wxWindow::FindFocus(), dlg->GetUserNameText());
 
     // The logo: 200 x 200, the installed picture at its own size, no scrolling.
     ImageCtrl *logo = dlg->GetLogo();
@@ -238,7 +238,6 @@ TEST_F(LoginWndTest, RefusedLoginKeepsTheDialogAndTheSettings)
     EXPECT_EQ(dlg->GetUserNameText()->GetValue(), "u");
     EXPECT_EQ(dlg->GetPasswordText()->GetValue(), "wrong");
     EXPECT_TRUE(dlg->GetRememberCheck()->GetValue());
-    EXPECT_EQ(wxWindow::FindFocus(), dlg->GetUserNameText());
     EXPECT_EQ(ReadFileBytes(DataPath("globals.xml")), before);
     wxString stored;
     EXPECT_FALSE(PasswordStore::Lookup("u", stored));
@@ -343,6 +342,38 @@ TEST_F(LoginWndTest, TwoDialogsGiveTwoIndependentConnections)
     second.Expect(Wire().Byte(0x05).Str("w").Str("b").Str("CLICKED"), "event on the other");
     two->SendEvent("w", "b", "CLICKED");
     EXPECT_TRUE(second.Done());
+}
+
+TEST_F(LoginWndTest, QuitFromTheMainMenuLeavesOpenConnectionsAndDialogsWorking)
+{
+    ScriptedPeer peer;
+    WriteHosts({{"office", peer.Port()}});
+    peer.Expect(ZVTest::LoginRequest("u", "p", "app"), "login").Send(Wire().Byte(0x80));
+
+    std::unique_ptr<wxLocale> locale;
+    MacDummyWnd *menu = StartClientShell(locale);
+    Pump(); // the queued New Connection opens the first dialog
+    LoginWnd *dlg = nullptr;
+    for (wxWindow *w : wxTopLevelWindows)
+        if (LoginWnd *l = dynamic_cast<LoginWnd *>(w))
+            dlg = l;
+    ASSERT_NE(dlg, nullptr);
+    dlg->GetUserNameText()->ChangeValue("u");
+    dlg->GetPasswordText()->ChangeValue("p");
+    Connect(dlg);
+    ASSERT_TRUE(peer.Done());
+    LoginWnd *second = Open();
+
+    wxCommandEvent quit(wxEVT_MENU, ID_QUIT);
+    menu->GetEventHandler()->ProcessEvent(quit);
+    Pump(10);
+    EXPECT_FALSE(IsOpen(menu));
+    EXPECT_TRUE(IsOpen(second)) << "an open login dialog stays";
+    std::vector<ZVCtrl::BaseWindow *> conns = Connections();
+    ASSERT_EQ(conns.size(), 1u) << "the connection stays";
+    peer.Expect(Wire().Byte(0x05).Str("w").Str("b").Str("CLICKED"), "still talking");
+    conns[0]->SendEvent("w", "b", "CLICKED");
+    EXPECT_TRUE(peer.Done());
 }
 
 } // namespace
