@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,6 +130,68 @@ public:
     explicit Client(const std::string &logPath) : Process(logPath, {ZV_CLIENT_BIN, "--debug"}) {}
 };
 
+// An X server of the test's own (Xvfb), made the $DISPLAY of every program
+// the test starts, so that keys and clicks cannot reach or come from the
+// windows of other tests running at the same time.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", (char *)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        // Xvfb writes its display number once it accepts clients.
+        std::string number;
+        pollfd p = {fds[0], POLLIN, 0};
+        char c;
+        while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return;
+        const char *old = getenv("DISPLAY");
+        m_hadOld = old != nullptr;
+        if (old)
+            m_old = old;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        m_ok = true;
+    }
+    ~PrivateDisplay()
+    {
+        if (m_ok) {
+            if (m_hadOld)
+                setenv("DISPLAY", m_old.c_str(), 1);
+            else
+                unsetenv("DISPLAY");
+        }
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ok = false;
+    bool m_hadOld = false;
+    std::string m_old;
+};
+
 std::string DataPath(const char *file)
 {
     return std::string(GetDataDir(true).utf8_str()) + file;
@@ -218,6 +281,7 @@ protected:
         wxSetEnv("ZORVANE_WX_KEYRING_SERVICE",
                  wxString::Format("zorvane-wx-e2e-%ld", (long)getpid()));
         PasswordStore::RemoveAll();
+        ASSERT_TRUE(display.Ok()) << "cannot start Xvfb";
     }
     void TearDown() override { PasswordStore::RemoveAll(); }
 
@@ -247,6 +311,7 @@ protected:
     }
 
     TempHome home;
+    PrivateDisplay display;
 };
 
 TEST_F(EndToEnd, LoginFirstScreenButtonsLabelsAndQuitAgainstScriptedServer)
@@ -327,11 +392,13 @@ TEST_F(EndToEnd, WrongPasswordKeepsTheDialogAndRememberedLoginIsSavedSafely)
     Keys(box, "Return");
     ASSERT_TRUE(WaitFor([&] { return FindWindow("^zorvane/wx$").empty(); }));
 
-    // Connect again without touching a field: the same user name, password
-    // and ticked box are still there, and this time the server says yes.
+    // The focus went back to the user name, which kept its text, as the
+    // password and the ticked box did: add to the name and connect again.
     peer.Accept()
-        .Expect(ZVTest::LoginRequest("alice", "bad pw", "app"), "second login")
+        .Expect(ZVTest::LoginRequest("alice2", "bad pw", "app"), "second login")
         .Send(Wire().Byte(0x80));
+    Keys(dlg, "End");
+    Type(dlg, "2");
     Keys(dlg, "Return");
     ASSERT_TRUE(peer.Done(std::chrono::milliseconds(30000))) << client.Log();
     ASSERT_TRUE(WaitFor([&] { return FindWindow("^zorvane/wx: login$").empty(); }));
@@ -341,12 +408,12 @@ TEST_F(EndToEnd, WrongPasswordKeepsTheDialogAndRememberedLoginIsSavedSafely)
     const std::string globals = ReadFileBytes(DataPath("globals.xml"));
     EXPECT_NE(globals.find("<config name=\"rememberlogininfo\" value=\"true\"/>"), std::string::npos)
         << globals;
-    EXPECT_NE(globals.find("<config name=\"username\" value=\"alice\"/>"), std::string::npos)
+    EXPECT_NE(globals.find("<config name=\"username\" value=\"alice2\"/>"), std::string::npos)
         << globals;
     EXPECT_EQ(globals.find("bad pw"), std::string::npos) << globals;
     EXPECT_EQ(Sh("grep -rl 'bad pw' '" + home.Path() + "/Library' 2>/dev/null"), "");
     wxString stored;
-    EXPECT_TRUE(PasswordStore::Lookup("alice", stored));
+    EXPECT_TRUE(PasswordStore::Lookup("alice2", stored));
     EXPECT_EQ(stored, "bad pw");
 }
 
