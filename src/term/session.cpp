@@ -7,13 +7,7 @@
 #include <wx/intl.h>
 
 #include "app/trace.h"
-#if __has_include("term/screencache.h")
 #include "term/screencache.h"
-#else
-namespace ZVTerm {
-wxString CacheDir(const wxString &host, int port, const wxString &subdir, bool create);
-}
-#endif
 #include "term/socketthread.h"
 
 namespace ZVTerm {
