@@ -138,7 +138,11 @@ TEST(DemoScreenFiles, AreEucJpAndWellFormed)
 {
     auto all = LoadAll();
     ASSERT_EQ(all.size(), 6u);
+    std::set<std::string> frameSizes;
     for (const auto &s : all) {
+        const Control &w = s.second.controls.at("");
+        if (w.props.at("type") != "GTK_WINDOW_DIALOG")
+            frameSizes.insert(w.props.at("width") + "x" + w.props.at("height"));
         SCOPED_TRACE(s.first);
         EXPECT_TRUE(s.second.parsed);
         EXPECT_EQ(s.second.name, s.first) << "the window is named after its file";
@@ -153,6 +157,9 @@ TEST(DemoScreenFiles, AreEucJpAndWellFormed)
             EXPECT_NE(std::find(std::begin(kClasses), std::end(kClasses), c.second.cls), std::end(kClasses))
                 << c.first << " has the unknown class " << c.second.cls;
     }
+    // The client sizes its frame as each screen is built, so screens that
+    // share the frame must agree on its size or the last one built wins.
+    EXPECT_EQ(frameSizes.size(), 1u);
 }
 
 TEST(DemoScreenFiles, TogetherUseEveryWidgetClassAndFeature)

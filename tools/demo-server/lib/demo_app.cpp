@@ -560,6 +560,9 @@ Value DemoApp::Render(const std::string &window)
 Value DemoApp::RenderMenu()
 {
     Value r = Value::Record();
+    // A label takes a style only together with its text.
+    r.Set("fixed1.title.value", Value::Text(U("販売管理システム"), kText21));
+    r.Set("fixed1.title.style", Value::Text("title", kText21));
     r.Set("fixed1.user.value", Value::Text(U("利用者: ") + m_user, kText21));
     r.Set("fixed1.today.value", Value::Text(Today(), kText21));
     r.Set("fixed1.frame1.b_cust.label",
