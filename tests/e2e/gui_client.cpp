@@ -436,7 +436,10 @@ TEST_F(EndToEnd, DemoServerLoginShowsItsMenuAndButtonsWork)
     ASSERT_FALSE(win.empty()) << client.Log();
     const std::string menuTitle = u8"[demo]  \u8ca9\u58f2\u7ba1\u7406\u30b7\u30b9\u30c6\u30e0  "
                                   u8"\u30e1\u30a4\u30f3\u30e1\u30cb\u30e5\u30fc";
-    EXPECT_EQ(Sh("xdotool getwindowname " + win), menuTitle);
+    // Building each announced screen retitles the frame for a moment; the
+    // server's show command for the menu settles it.
+    EXPECT_TRUE(WaitFor([&] { return Sh("xdotool getwindowname " + win) == menuTitle; }))
+        << Sh("xdotool getwindowname " + win);
     ASSERT_TRUE(client.WaitLogged("SetLabelData: user, label = ")) << client.Log();
     if (const char *shot = getenv("ZV_E2E_SHOTS"))
         Sh(std::string("import -window root '") + shot + "/demo.png'");
