@@ -9,7 +9,6 @@
 #include <wx/textctrl.h>
 
 #include "app/resources.h"
-#include "app/trace.h"
 #include "ctrl/imagectrl.h"
 #include "dialogs/logindlg_hook.h"
 #include "screen/basewindow.h"
@@ -124,7 +123,6 @@ void LoginWnd::OnConnect(wxCommandEvent &)
     manager->SetConfiguration(cfg);
     if (cfg->GetShowHost())
         manager->SetConfigName(host.GetConfigName());
-    ZV_TRACE("connect: %s:%d %s", host.GetHostName(), host.GetPort(), host.GetApplication());
 
     if (manager->Connect(owner)) {
         cfg->SaveGlobals();

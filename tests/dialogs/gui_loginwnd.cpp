@@ -181,6 +181,12 @@ TEST_F(LoginWndTest, LayoutTextsAndHostList)
     Pump();
     EXPECT_FALSE(IsOpen(dlg));
     EXPECT_FALSE(PathExists(DataPath("globals.xml"))) << "Close saves nothing";
+
+    // The close box acts like Close.
+    LoginWnd *other = Open();
+    other->Close();
+    Pump();
+    EXPECT_FALSE(IsOpen(other));
 }
 
 TEST_F(LoginWndTest, WithoutHostsConnectIsDisabled)
