@@ -289,10 +289,12 @@ TEST_F(ScreenCache, HostileNamesTouchNothing)
         const std::set<std::string> before = Tree(root);
         const std::string login = peer.Received();
 
-        peer.Send(Entry(name, 4, kPast));
+        // The peer hangs up after the entry, so a client that went on to
+        // download would fail at once instead of waiting for a reply.
+        peer.Send(Entry(name, 4, kPast)).Close();
         EXPECT_FALSE(session->RecvScreenList());
         ASSERT_TRUE(peer.WaitIdle());
-        EXPECT_EQ(peer.Received(), login) << "answered a hostile entry";
+        EXPECT_EQ(peer.Received(), login);
         EXPECT_EQ(Tree(root), before);
         EXPECT_EQ(ReadFileBytes(victim), "keep");
         EXPECT_TRUE(owner.calls.empty());
