@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include <wx/datetime.h>
 
 #include "demo_store.h"
 
@@ -46,6 +45,26 @@ wxString Yen(int64_t v)
         out += digits[i];
     }
     return (v < 0 ? "-" : "") + out;
+}
+
+// Local time without mktime(): several sessions format dates at once, and
+// mktime() re-reads the time zone on every call.
+struct tm LocalTime(time_t offsetSeconds = 0)
+{
+    time_t t = time(nullptr) + offsetSeconds;
+    struct tm out;
+    localtime_r(&t, &out);
+    return out;
+}
+
+wxString DateText(const struct tm &t, bool withTime, bool withSeconds = false)
+{
+    wxString s = wxString::Format("%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    if (withTime)
+        s += wxString::Format(" %02d:%02d", t.tm_hour, t.tm_min);
+    if (withSeconds)
+        s += wxString::Format(":%02d", t.tm_sec);
+    return s;
 }
 
 bool StartsWith(const std::string &s, const std::string &prefix)
@@ -195,7 +214,7 @@ bool Database::SimulateOrder()
     Customer &c = m_customers[size_t(m_ticks) % m_customers.size()];
     Order o;
     o.number = wxString::Format("J26-%04d", m_nextOrder++);
-    o.date = wxDateTime::Today().FormatISODate();
+    o.date = DateText(LocalTime(), false);
     o.item = U("追加注文");
     o.amount = 20000 + (m_ticks * 7919) % 60 * 1000;
     c.orders.push_back(o);
@@ -231,7 +250,7 @@ DemoApp::DemoApp(Database &db, const std::string &dataDir, const wxString &user)
 
 wxString DemoApp::Today() const
 {
-    return wxDateTime::Now().Format("%Y-%m-%d %H:%M");
+    return DateText(LocalTime(), true);
 }
 
 std::vector<Action> DemoApp::Start()
@@ -321,10 +340,10 @@ std::vector<Action> DemoApp::OpenEditor(int code, const std::string &returnTo)
         c = Customer();
         c.pref = U("東京都");
         c.rank = 1;
-        wxDateTime next = wxDateTime::Today() + wxDateSpan::Week();
-        c.visitYear = next.GetYear();
-        c.visitMonth = int(next.GetMonth()) + 1;
-        c.visitDay = next.GetDay();
+        struct tm next = LocalTime(7 * 24 * 3600);
+        c.visitYear = next.tm_year + 1900;
+        c.visitMonth = next.tm_mon + 1;
+        c.visitDay = next.tm_mday;
         m_editMessage = U("新規の顧客を登録します。");
     }
     m_edit = c;
@@ -723,7 +742,7 @@ Value DemoApp::RenderStatus()
     int64_t target = m_db.Target();
     int percent = target > 0 ? int(std::min<int64_t>(100, total * 100 / target)) : 0;
     Value r = Value::Record();
-    r.Set("fixed1.frame1.clock.value", Value::Text(wxDateTime::Now().Format("%Y-%m-%d %H:%M:%S"), kText21));
+    r.Set("fixed1.frame1.clock.value", Value::Text(DateText(LocalTime(), true, true), kText21));
     r.Set("fixed1.frame1.clients.value",
           Value::Text(wxString::Format(U("接続中の端末: %d"), m_db.Clients()), kText21));
     r.Set("fixed1.frame1.orders.value",

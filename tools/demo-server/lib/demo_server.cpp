@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
@@ -433,6 +434,12 @@ DemoServer::~DemoServer()
 bool DemoServer::Start(const ServerOptions &options, std::string &error)
 {
     m_options = options;
+    // Library state that is set up lazily on first use, done here once
+    // before any session thread runs: the time zone, and the character set
+    // converter's shared state.
+    tzset();
+    Codec warmUp;
+    warmUp.Decode(warmUp.Encode(wxString::FromUTF8("\xE6\x97\xA5\xE6\x9C\xAC")));
     if (m_options.accounts.Empty()) {
         error = "no accounts: give an account file or --account user:password:application";
         return false;
