@@ -100,7 +100,7 @@ void FixedPanel::AddTitlePart(const wxString &text, int x, int width)
         m_width = m + part.width;
         m_titleText += part.text;
     }
-    wxListCtrl *list = wxDynamicCast(listWnd, wxListCtrl);
+    wxListCtrl *list = dynamic_cast<wxListCtrl *>(listWnd);
     if (list && m_columnIndex >= 0 && m_columnIndex < list->GetColumnCount()) {
         wxListItem item;
         item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
