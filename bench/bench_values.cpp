@@ -208,7 +208,7 @@ void BM_DecodeWindowData(benchmark::State &state)
     state.counters["packet_bytes"] = double(packet.size());
     session.Disconnect();
 }
-BENCHMARK(BM_DecodeWindowData)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeWindowData)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_EncodeUpload(benchmark::State &state)
 {

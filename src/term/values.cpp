@@ -88,6 +88,20 @@ void Store(ValueTable &table, const wxString &name, wxVariant *list, const wxVar
     entry.SetIsSet(true);
 }
 
+// "%05d" of a position; written by hand because rows of a big list format
+// one per value.
+wxString PositionName(int index)
+{
+    if (index < 0 || index > 99999)
+        return wxString::Format("%05d", index);
+    wchar_t digits[5];
+    for (int i = 4; i >= 0; --i) {
+        digits[i] = wchar_t(L'0' + index % 10);
+        index /= 10;
+    }
+    return wxString(digits, 5);
+}
+
 void AppendInt(std::string &out, int v)
 {
     const unsigned u = static_cast<unsigned>(v);
@@ -155,7 +169,7 @@ bool Session::RecvValue(ValueTable &table, wxString name, wxVariant *list, int i
     if (!RecvByte(code))
         return false;
     if (index >= 0)
-        name = wxString::Format("%05d", index);
+        name = PositionName(index);
 
     wxVariant value;
     switch (code) {
@@ -239,11 +253,12 @@ bool Session::RecvValue(ValueTable &table, wxString name, wxVariant *list, int i
         }
         ZV_TRACE("%s -> record", name);
         if (list) {
-            // A row of an array: its own table, fields keyed by position.
+            // A row of an array: its own table, fields keyed by position
+            // (the field names are read and dropped).
             std::unique_ptr<ValueTable> rows(new ValueTable);
             for (int i = 0; i < n; ++i) {
                 wxString field;
-                if (!RecvString(field) || !RecvValue(*rows, "." + field, nullptr, i)) {
+                if (!RecvString(field) || !RecvValue(*rows, wxEmptyString, nullptr, i)) {
                     FreeRowTables(*rows);
                     return false;
                 }
