@@ -333,6 +333,7 @@ std::vector<Action> DemoApp::OpenEditor(int code, const std::string &returnTo)
     m_editing = true;
     m_editReturn = returnTo;
     m_page = 0;
+    m_turnPage = true;
     m_editMessage.clear();
     m_creditBad = false;
     Customer c;
@@ -376,11 +377,13 @@ bool DemoApp::SaveEditor()
     if (m_edit.name.Strip(wxString::both).empty()) {
         m_editMessage = U("顧客名を入力してください。");
         m_page = 0;
+        m_turnPage = true;
         return false;
     }
     if (m_creditBad) {
         m_editMessage = U("与信限度額は 0 から 999,999,999 円の数字で入力してください。");
         m_page = 0;
+        m_turnPage = true;
         return false;
     }
     if (m_editRank >= 0 && m_editRank <= 2)
@@ -588,6 +591,7 @@ Value DemoApp::RenderMenu()
           Value::Text(wxString::Format(U("顧客一覧 (F1)  %d 件"), int(m_db.Customers().size())), kText22));
     r.Set("fixed1.message.value", Value::Text(m_menuMessage, kText21));
     r.Set("fixed1.message.style", Value::Text("blue", kText21));
+    r.Set("fixed1.quit.style", Value::Text("red", kText22));
     return r;
 }
 
@@ -659,7 +663,13 @@ Value DemoApp::RenderEditor()
     const Customer &c = m_edit;
     Value r = Value::Record();
     r.Set("fixed1.code.value", Value::Text(c.code ? CodeText(c.code) : U("(新規)"), kText22));
-    r.Set("fixed1.note1.pageno", Value::Int(m_page));
+    // The page goes out only when the server turns it: the client gives the
+    // notebook the focus whenever it receives one.
+    if (m_turnPage)
+        r.Set("fixed1.note1.pageno", Value::Int(m_page));
+    m_turnPage = false;
+    // A new customer has no orders yet: its order tab cannot be chosen.
+    r.Set("fixed1.note1.tab3.state", Value::Int(c.code ? 0 : 4));
     r.Set("fixed1.note1.page1.name.value", Value::Text(c.name, kText22));
     r.Set("fixed1.note1.page1.kana.value", Value::Text(c.kana, kText22));
     r.Set("fixed1.note1.page1.phone.value", Value::Text(c.phone, kText22));

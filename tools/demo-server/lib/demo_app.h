@@ -130,6 +130,7 @@ private:
     Customer m_edit;
     int m_editRank = 0;
     int m_page = 0;
+    bool m_turnPage = false;          // send the page: the client focuses the notebook on it
     wxString m_editMessage;
     wxString m_creditText;
     bool m_creditBad = false;
