@@ -217,7 +217,7 @@ bool Session::RecvScreenList()
             m_owner->LoadScreen(name, fixed);
         if (m_showFirstWindow) {
             m_showFirstWindow = false;
-            if (!m_owner || !m_owner->ShowWindow(name, true))
+            if (m_owner && !m_owner->ShowWindow(name, true))
                 return false;
         }
 
