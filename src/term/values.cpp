@@ -141,13 +141,12 @@ bool Session::RecvWindowData()
     ValueTable table;
     m_packetBlobs.clear();
     const bool ok = RecvValue(table, window, nullptr, -1);
-    if (ok) {
-        // With no owner, or a window it never built, the data has nowhere to
-        // go; the owner drops what it cannot place.
-        if (m_owner)
-            m_owner->DeliverData(window, table);
+    if (ok && m_owner) {
+        // For a window it never built, the owner drops the data.
+        m_owner->DeliverData(window, table);
     } else {
-        ZV_TRACE("window data for %s failed; nothing delivered", window);
+        if (!ok)
+            ZV_TRACE("window data for %s failed; nothing delivered", window);
         // Files of binary values that no control will ever consume.
         for (const wxString &path : m_packetBlobs)
             wxRemoveFile(path);
