@@ -90,6 +90,22 @@ void Label::SetData(ZVTerm::ValueTable &values)
 
     // An unset style is empty text: the label goes back to the default style.
     SetStyle(ValueText(style));
+    // A longer text or a larger font must not be cut off.
+    FitToText(text);
+}
+
+void Label::FitToText(const wxString &text)
+{
+    if (!m_widget || text.empty() || m_justification == JustifyRight)
+        return;
+    wxScreenDC dc;
+    dc.SetFont(m_widget->GetFont());
+    wxCoord w = 0, h = 0;
+    dc.GetMultiLineTextExtent(text, &w, &h);
+    wxPoint pos = ScaledPosition();
+    if (m_justification == JustifyCentre)
+        pos.x += (Scale(m_width) - w) / 2;
+    m_widget->SetSize(pos.x, pos.y, w, h);
 }
 
 void Label::UpdateCheckButton(const wxString &text)

@@ -23,6 +23,10 @@ public:
     static long TextStyleOf(int justification);
 
 private:
+    // Left and centred labels are as large as their text in their current
+    // font, centred ones within their declared width.
+    void FitToText(const wxString &text);
+
     // In the screen "F01", a CHKMSG<n> label enables CHKBTN<n> (or
     // CHKBTN0<n>) exactly when its text is not empty.
     void UpdateCheckButton(const wxString &text);

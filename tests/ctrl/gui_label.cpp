@@ -112,6 +112,41 @@ TEST(Label, ReceivedTextAndStyle)
     EXPECT_EQ(wxDynamicCast(s.Find("label2"), wxStaticText)->GetLabelText(), "other");
 }
 
+TEST(Label, LeftAndCentredLabelsGrowWithNewTextAndLargerStyle)
+{
+    struct Case {
+        const char *justify;
+        bool fitted;
+        bool centred;
+    };
+    const Case cases[] = {{"", true, false},
+                          {"GTK_JUSTIFY_CENTER", true, true},
+                          {"GTK_JUSTIFY_RIGHT", false, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.justify);
+        ZVLive::Screen s;
+        s.Build(Screen("win1", {LabelW("label1", "-", k.justify, 10, 20, 300, 30)}));
+        wxStaticText *label = wxDynamicCast(s.Find("label1"), wxStaticText);
+        ASSERT_NE(label, nullptr);
+        const wxString text = "A much longer heading";
+        s.Deliver("win1", Values()
+                              .Str("win1.fixed1.label1.value", text)
+                              .Str("win1.fixed1.label1.style", "xlarge"));
+        EXPECT_EQ(label->GetLabelText(), text);
+        if (!k.fitted) {
+            EXPECT_EQ(label->GetRect(), wxRect(10, 20, 300, 30));
+            continue;
+        }
+        wxScreenDC dc;
+        dc.SetFont(label->GetFont());
+        wxCoord w = 0, h = 0;
+        dc.GetMultiLineTextExtent(text, &w, &h);
+        EXPECT_GT(w, TextExtent(s.config, "-").x);
+        EXPECT_EQ(label->GetSize(), wxSize(w, h));
+        EXPECT_EQ(label->GetPosition(), wxPoint(k.centred ? 10 + (300 - w) / 2 : 10, 20));
+    }
+}
+
 TEST(Label, CheckMessageLabelSwitchesItsButtonOnlyInScreenF01)
 {
     struct Case {
