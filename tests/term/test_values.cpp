@@ -519,7 +519,7 @@ TEST_F(ValuesTest, UploadBytesAreExact)
          Item("w.n").Byte(0x14).Int(5).Int(2).Str("001.25")},
         {"text, also empty and not ASCII",
          {{"w.s", wxVariant("")}, {"w.t", wxVariant(wxString::FromUTF8("\xe5\x90\x8d"))}},
-         Item("w.s").Byte(0x23).Int(0).Raw(Item("w.t").Byte(0x23).Str(wxString::FromUTF8("\xe5\x90\x8d")))},
+         Item("w.s").Byte(0x23).Int(0).Raw(Item("w.t").Byte(0x23).RawStr("\xe5\x90\x8d"))},
         {"values no upload can carry are left out whole",
          {{"w.a", wxVariant(1L)},
           {"w.l", wxVariant(wxArrayString())},
