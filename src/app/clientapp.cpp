@@ -40,6 +40,7 @@ MacDummyWnd *StartClientShell(std::unique_ptr<wxLocale> &locale)
 
 bool ClientApp::OnInit()
 {
+    QuietTraces();
     if (!wxApp::OnInit())
         return false;
     StartClientShell(m_locale);

@@ -1,12 +1,15 @@
 #include "app/trace.h"
 
-#include <cstdio>
+void QuietTraces()
+{
+    // Debug traces are compiled in but stay silent unless asked for.
+    wxLog::SetLogLevel(wxLOG_Info);
+}
 
 void EnableTraceOutput()
 {
+    // The toolkit's default targets already write debug-level records to
+    // stderr; only the level filter has to open.
     wxLog::SetLogLevel(wxLOG_Max);
     wxLog::SetVerbose(true);
-    // Keep the previous target (message boxes for errors in the GUI) and
-    // copy everything to stderr as well.
-    new wxLogChain(new wxLogStderr(stderr));
 }

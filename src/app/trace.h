@@ -5,5 +5,7 @@
 // They carry no behaviour; EnableTraceOutput() shows them on stderr.
 #define ZV_TRACE wxLogDebug
 
-// Routes debug-level messages to stderr from now on (the --verbose switch).
+// Silences the traces (the default for the application).
+void QuietTraces();
+// Shows debug-level traces on stderr from now on (the --debug switch).
 void EnableTraceOutput();
