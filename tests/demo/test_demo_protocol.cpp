@@ -330,3 +330,32 @@ TEST(DemoBadInput, RefusesClientsBeyondTheLimit)
     EXPECT_TRUE(second.ClosedByPeer());
     EXPECT_GE(f.server.WaitForLog("too many clients", 5000), 0);
 }
+
+TEST(DemoBadInput, UploadsAreBoundedAsAWholeAndLoggedOnOneLine)
+{
+    ServerFixture f(/*readTimeoutMs=*/20000);
+    ASSERT_TRUE(f.started);
+    {
+        // A key with a line break stays on its line in the log.
+        RawClient c(f.Port());
+        ASSERT_TRUE(LoginAndSettle(c));
+        Reply r = Act(c, "menu", "nothing", "CLICKED", Item("menu.a\nb", Bytes().Byte(0x11).Int(1).b), 2);
+        EXPECT_TRUE(r.ok);
+        int at = f.server.WaitForLog("<- upload \"menu\" menu.a\\x0Ab=int:1", 5000);
+        EXPECT_GE(at, 0);
+    }
+    {
+        // Each text is allowed 1 MiB, but not seventeen of them in one upload.
+        RawClient c(f.Port());
+        ASSERT_TRUE(LoginAndSettle(c));
+        std::string big(1 << 20, 'x');
+        Bytes upload;
+        upload.Byte(0x08).Str("menu");
+        for (int i = 0; i < 17; ++i)
+            upload.Byte(0x06).Str(wxString::Format("menu.t%d", i)).Byte(0x23).Int(int32_t(big.size())).Raw(big);
+        c.Send(upload.b);
+        EXPECT_GE(f.server.WaitForLog("dropped: bad string length 1048576 (data upload)", 10000), 0);
+    }
+    RawClient good(f.Port());
+    EXPECT_TRUE(LoginAndSettle(good));
+}

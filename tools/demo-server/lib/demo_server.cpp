@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@ const size_t kMaxLoginString = 1024;
 const size_t kMaxName = 4096;         // window, widget, event and key names
 const size_t kMaxText = 1 << 20;      // one uploaded text
 const size_t kMaxUploadItems = 100000;
+const size_t kMaxUploadBytes = 16 << 20; // all texts of one upload together
 
 std::string Hex(unsigned char b)
 {
@@ -32,6 +35,23 @@ std::string Hex(unsigned char b)
 std::string Utf8(const wxString &s)
 {
     return std::string(s.utf8_str().data());
+}
+
+// A name from the client as it may stand in a log line: no control
+// characters, so one packet stays one line.
+std::string Printable(const std::string &s)
+{
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
 }
 
 struct Event {
@@ -91,10 +111,11 @@ private:
     bool ReadText(wxString &out, size_t max, const char *what)
     {
         std::string bytes;
-        if (!m_conn.ReadString(bytes, max)) {
+        if (!m_conn.ReadString(bytes, std::min(max, m_budget))) {
             DropFor(what);
             return false;
         }
+        m_budget -= bytes.size();
         out = m_codec.Decode(bytes);
         return true;
     }
@@ -306,6 +327,12 @@ private:
 
     bool ReadUpload(std::string &window, std::vector<UploadItem> &items)
     {
+        // Bounded as a whole, not only item by item.
+        struct Budget {
+            size_t &left;
+            explicit Budget(size_t &b) : left(b) { left = kMaxUploadBytes; }
+            ~Budget() { left = SIZE_MAX; }
+        } budget(m_budget);
         wxString w;
         if (!ReadText(w, kMaxName, "data upload"))
             return false;
@@ -389,7 +416,7 @@ private:
                     return;
                 std::string line = "upload " + Quote(wxString::FromUTF8(window.c_str()));
                 for (const auto &i : items)
-                    line += " " + i.key + "=" + Describe(i.value);
+                    line += " " + Printable(i.key) + "=" + Describe(i.value);
                 Log("<-", line);
                 app.ApplyUpload(window, items);
                 if (!HandlePending(app, pending))
@@ -422,6 +449,7 @@ private:
     int m_id;
     Conn m_conn;
     Codec m_codec{"EUC-JP"};
+    size_t m_budget = SIZE_MAX; // bytes of text the current packet may still carry
 };
 
 } // namespace
