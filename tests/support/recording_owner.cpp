@@ -49,8 +49,9 @@ int RecordingOwner::ProcessNotifications()
     // handler only while the handler has events. (wxEvtHandler's own
     // ProcessPendingEvents on an empty queue fails a check and returns with
     // the queue's lock still held, which blocks the next queuing thread.)
-    if (wxTheApp)
-        wxTheApp->ProcessPendingEvents();
+    // (wxAppConsole, not wxTheApp: this code links without the GUI library.)
+    if (wxAppConsole *app = wxAppConsole::GetInstance())
+        app->ProcessPendingEvents();
     return m_notified - before;
 }
 

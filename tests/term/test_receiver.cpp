@@ -16,6 +16,17 @@ using namespace ZVTest;
 using Calls = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
+// ThreadSanitizer: the receiver thread is detached, so nothing can join it.
+// After it has signalled its exit, wx's own thread code still takes a lock
+// of wx's internal trace settings on the way out, and the process's exit
+// destroys that static lock with no happens-before to the finished thread.
+// Only races against exit-time static destructors are suppressed; every race
+// during the tests' run is still reported.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "race:cxa_at_exit_wrapper\n";
+}
+
 namespace {
 
 std::string Control(const wxString &window, int command)
