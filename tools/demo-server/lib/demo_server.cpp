@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
@@ -235,27 +236,28 @@ private:
         return true;
     }
 
+    // The packets of one answer go out in one write, so that the client
+    // finds them together; a screen list is an exchange and goes on its own.
     bool Perform(const std::vector<Action> &actions)
     {
+        Writer w(m_codec);
         for (const auto &a : actions) {
-            Writer w(m_codec);
             wxString window = wxString::FromUTF8(a.window.c_str());
             switch (a.type) {
             case Action::kAnnounce:
+                if (!w.Bytes().empty() && !Send(w))
+                    return false;
+                w.Clear();
                 if (!Announce(a.screens))
                     return false;
                 continue;
             case Action::kControl:
                 w.Byte(kWindowControl).Str(window).Int(a.command);
-                if (!Send(w))
-                    return false;
                 Log("->", "window " + Quote(window) + (a.command == kShow ? " show" : a.command == kHide ? " hide" : "") +
                               " (" + std::to_string(a.command) + ")");
                 continue;
             case Action::kData: {
                 w.Byte(kWindowData).Put(a.data);
-                if (!Send(w))
-                    return false;
                 std::string line = "data " + Quote(window);
                 for (const auto &kv : Flatten(a.data))
                     line += " " + kv.first + "=" + Describe(*kv.second);
@@ -264,13 +266,11 @@ private:
             }
             case Action::kFocus:
                 w.Byte(kFocus).Str(window).Name(a.widget);
-                if (!Send(w))
-                    return false;
                 Log("->", "focus " + Quote(window) + " " + Quote(wxString::FromUTF8(a.widget.c_str())));
                 continue;
             }
         }
-        return true;
+        return w.Bytes().empty() || Send(w);
     }
 
     bool ReadUploadValue(Value &v)
@@ -554,6 +554,9 @@ void DemoServer::AcceptLoop()
         int fd = accept(m_listenFd, reinterpret_cast<sockaddr *>(&peer), &len);
         if (fd < 0)
             continue;
+        // Answers are small and the client waits for each: no Nagle delay.
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         char ip[INET_ADDRSTRLEN] = "?";
         inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
         std::string from = std::string(ip) + ":" + std::to_string(ntohs(peer.sin_port));

@@ -12,6 +12,29 @@
 //     ... connect to server.Port() ...
 //     server.WaitForLog("<- event", 5000);
 //     server.Stop();
+//
+// Log lines ("#<client> <direction> ..."; <- received, -> sent, -- about
+// the connection), texts quoted and escaped so that one packet is one line:
+//
+//     #1 -- connected from 127.0.0.1:41234
+//     #1 <- login version="symbolic:blob:expand" user="demo" password=(not shown) application="demo"
+//     #1 -> login accepted (0x80)
+//     #1 -> screen "menu" size=4900 mtime=1797324407
+//     #1 <- download request "menu"          or  #1 <- screen "menu" is current (0x83)
+//     #1 -> download "menu" 4900 bytes
+//     #1 -> end of screen list (0x00)
+//     #1 <- screen list done (0x04 0)
+//     #1 -> window "custlist" show (1)
+//     #1 -> data "custlist" fixed1.search.value=text22:"" fixed1.scroll1.clist1.count=int:10 ...
+//     #1 -> focus "custlist" "search"
+//     #1 <- event "custlist" "search" "ACTIVATE"
+//     #1 <- upload "custlist" custlist.fixed1.search.value=text23:"..." custlist.x.select[0]=bool:true
+//     #1 -- dropped: timeout (no data upload after an event)
+//     #1 -- closed by the client
+//     #1 -- disconnected
+//
+// Value forms: int:N, bool:true|false, decimal(FLEN,SLEN):"DIGITS",
+// textNN:"...", binaryNN:N bytes, [..] arrays, {name=..} records.
 #include <atomic>
 #include <condition_variable>
 #include <functional>

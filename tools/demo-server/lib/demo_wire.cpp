@@ -211,13 +211,15 @@ std::string Describe(const Value &v, size_t maxText)
 // ---------------------------------------------------------------------------
 // Codec
 
-Codec::Codec(const wxString &encoding) : m_name(encoding) {}
+Codec::Codec(const wxString &encoding) : m_name(encoding), m_conv(new wxCSConv(encoding)) {}
+
+Codec::~Codec() = default;
 
 std::string Codec::Encode(const wxString &text) const
 {
     if (text.empty())
         return std::string();
-    wxCSConv conv(m_name);
+    const wxCSConv &conv = *m_conv;
     wxCharBuffer whole = conv.cWC2MB(text.wc_str());
     if (whole.data() && (whole.length() > 0 || text.empty()))
         return std::string(whole.data(), whole.length());
@@ -239,7 +241,7 @@ wxString Codec::Decode(const std::string &bytes) const
 {
     if (bytes.empty())
         return wxString();
-    wxCSConv conv(m_name);
+    const wxCSConv &conv = *m_conv;
     wxWCharBuffer w = conv.cMB2WC(bytes.data(), bytes.size(), nullptr);
     if (w.data() && bytes.find('\0') == std::string::npos)
         return wxString(w.data());

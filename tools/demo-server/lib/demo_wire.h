@@ -3,10 +3,12 @@
 // connection reader whose every read is bounded in size and in time.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <wx/strconv.h>
 #include <wx/string.h>
 
 namespace ZVDemo {
@@ -90,15 +92,19 @@ std::string Quote(const wxString &text, size_t maxText = 200);
 // Text conversion to and from the server encoding (EUC-JP for the demo).
 // Characters the encoding cannot hold are sent as '?'; bytes that do not
 // decode come back as \xNN escapes so that the log stays readable.
+// Opening a converter is costly: a codec keeps one. Use a codec from one
+// thread at a time.
 class Codec {
 public:
     explicit Codec(const wxString &encoding = "EUC-JP");
+    ~Codec();
     std::string Encode(const wxString &text) const;
     wxString Decode(const std::string &bytes) const;
     const wxString &Name() const { return m_name; }
 
 private:
     wxString m_name;
+    std::unique_ptr<wxCSConv> m_conv;
 };
 
 // Builds outgoing bytes.
