@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -211,9 +212,25 @@ std::string Describe(const Value &v, size_t maxText)
 // ---------------------------------------------------------------------------
 // Codec
 
-Codec::Codec(const wxString &encoding) : m_name(encoding), m_conv(new wxCSConv(encoding)) {}
+// wx sets up shared converter state lazily while a converter is made, and
+// not under a lock of its own: sessions make theirs one at a time.
+static std::mutex &ConverterMutex()
+{
+    static std::mutex m;
+    return m;
+}
 
-Codec::~Codec() = default;
+Codec::Codec(const wxString &encoding) : m_name(encoding)
+{
+    std::lock_guard<std::mutex> l(ConverterMutex());
+    m_conv.reset(new wxCSConv(encoding));
+}
+
+Codec::~Codec()
+{
+    std::lock_guard<std::mutex> l(ConverterMutex());
+    m_conv.reset();
+}
 
 std::string Codec::Encode(const wxString &text) const
 {
