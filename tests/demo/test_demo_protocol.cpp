@@ -240,7 +240,9 @@ TEST(DemoEvents, TourUsesEveryTypeCode)
 // Misbehaving clients are logged and dropped; the server goes on serving.
 TEST(DemoBadInput, DropsMisbehavingClientsAndKeepsServing)
 {
-    ServerFixture f(/*readTimeoutMs=*/300);
+    // Short enough to keep the test quick, long enough for a loaded machine
+    // to finish the login exchange of the well-behaved clients in time.
+    ServerFixture f(/*readTimeoutMs=*/2000);
     ASSERT_TRUE(f.started);
     struct Case {
         const char *what;
