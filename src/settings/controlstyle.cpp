@@ -7,6 +7,8 @@ namespace ZVCtrl {
 
 namespace {
 
+const long long kMaxPoints = 10000;
+
 // Style sizes are pixels at the screen's resolution; fonts take points.
 // Without a GUI (display-free tools and tests) nothing can be asked, and the
 // sizes are taken as points.
@@ -37,8 +39,14 @@ void ControlStyle::SetZoom(int zoom)
 wxFont *ControlStyle::GetFont()
 {
     if (!m_font) {
-        int points = static_cast<int>(static_cast<long long>(m_size) * m_zoom / 100);
-        m_font.reset(new wxFont(points, static_cast<wxFontFamily>(m_family),
+        long long points = static_cast<long long>(m_size) * m_zoom / 100;
+        // The toolkit rejects negative sizes (with an assertion) and the
+        // text layer overflows on absurd ones; a styles file may hold either.
+        if (points < 0)
+            points = 0;
+        else if (points > kMaxPoints)
+            points = kMaxPoints;
+        m_font.reset(new wxFont(static_cast<int>(points), static_cast<wxFontFamily>(m_family),
                                 wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, m_face,
                                 wxFONTENCODING_DEFAULT));
     }

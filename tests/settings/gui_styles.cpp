@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include <gtest/gtest.h>
+#include <wx/debug.h>
 #include <wx/filename.h>
 #include <wx/gdicmn.h>
 
@@ -90,6 +91,38 @@ TEST(ControlStyle, ZoomAt120And80OfTwelvePoints)
     EXPECT_EQ(s.GetFont()->GetPointSize(), 14);
     s.SetZoom(80);
     EXPECT_EQ(s.GetFont()->GetPointSize(), 9);
+}
+
+// Toolkit assertions become test failures instead of a dialog.
+class AssertsFail {
+public:
+    AssertsFail()
+        : m_old(wxSetAssertHandler([](const wxString &, int, const wxString &,
+                                      const wxString &cond, const wxString &msg) {
+              ADD_FAILURE() << "toolkit assertion: " << cond.utf8_str().data() << " "
+                            << msg.utf8_str().data();
+          }))
+    {
+    }
+    ~AssertsFail() { wxSetAssertHandler(m_old); }
+
+private:
+    wxAssertHandler_t m_old;
+};
+
+TEST(ControlStyle, AbsurdSizesStillGiveAFont)
+{
+    AssertsFail guard;
+    for (int pixels : {-5, -1, 0, 1, 100000, 2000000000}) {
+        SCOPED_TRACE(pixels);
+        ZVCtrl::ControlStyle s;
+        s.SetFont("", true, pixels);
+        s.SetZoom(200);
+        wxFont *f = s.GetFont();
+        ASSERT_TRUE(f && f->IsOk());
+        EXPECT_GE(f->GetPointSize(), 0);
+        EXPECT_LE(f->GetPointSize(), 10000);
+    }
 }
 
 TEST(StylesFile, LookupIsExactAndFallsBackToTheDefault)
