@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -44,6 +45,15 @@ bool HasMinus(const std::string &s)
     return i < s.size() && s[i] == '-';
 }
 
+// "%0*lld": v zero-padded on the left to width characters, sign included.
+// Plain snprintf: wxString::Format costs more than the rest of a decode.
+std::string Padded(long long v, int width)
+{
+    char buf[FixedData::MaxWidth + 32];
+    const int n = std::snprintf(buf, sizeof buf, "%0*lld", width, v);
+    return std::string(buf, n > 0 ? size_t(n) : 0);
+}
+
 } // namespace
 
 void FixedData::Init(int flen, int slen, const wxString &input)
@@ -53,7 +63,7 @@ void FixedData::Init(int flen, int slen, const wxString &input)
     const std::string in(input.utf8_str().data());
 
     if (slen <= 0) {
-        m_text = wxString::Format("%0*lld", Width(flen), LeadingInteger(in));
+        m_text = wxString::FromAscii(Padded(LeadingInteger(in), Width(flen)).c_str());
         return;
     }
 
@@ -75,14 +85,16 @@ void FixedData::Init(int flen, int slen, const wxString &input)
     frac.append(fracWidth - frac.size(), '0');
 
     const int intWidth = Width(static_cast<long long>(flen) - slen);
-    wxString head;
+    std::string text;
     if (whole == 0 && HasMinus(intPart) && frac.find_first_not_of('0') != std::string::npos) {
         // -0.5: the integer part alone has lost the sign.
-        head = "-" + wxString(wxUniChar('0'), intWidth > 2 ? intWidth - 1 : 1);
+        text = "-" + std::string(intWidth > 2 ? intWidth - 1 : 1, '0');
     } else {
-        head = wxString::Format("%0*lld", intWidth, whole);
+        text = Padded(whole, intWidth);
     }
-    m_text = head + "." + wxString::FromAscii(frac.c_str());
+    text += '.';
+    text += frac;
+    m_text = wxString::FromAscii(text.c_str());
 }
 
 void FixedData::GetData(int &flen, int &slen, wxString &text) const
