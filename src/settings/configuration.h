@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <map>
 #include <memory>
 
@@ -24,7 +25,13 @@ public:
 
     int GetZoom() const { return zoom; }
     void SetZoom(int percent);
-    int Scale(int v) const { return v * zoom / 100; }
+    // v * zoom / 100, truncated toward zero; computed wide and kept within
+    // int so that absurd coordinates from a screen definition cannot overflow.
+    int Scale(int v) const
+    {
+        long long r = static_cast<long long>(v) * zoom / 100;
+        return r > INT_MAX ? INT_MAX : r < INT_MIN ? INT_MIN : static_cast<int>(r);
+    }
     wxPoint Scale(const wxPoint &p) const { return wxPoint(Scale(p.x), Scale(p.y)); }
     wxSize Scale(const wxSize &s) const { return wxSize(Scale(s.x), Scale(s.y)); }
 

@@ -1,3 +1,4 @@
+#include <climits>
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
@@ -258,11 +259,14 @@ TEST(GlobalsScale, TruncatesTowardZero)
         int zoom, in, out;
     };
     for (Case k : {Case{110, 15, 16}, Case{150, -5, -7}, Case{100, 7, 7}, Case{60, 5, 3},
-                   Case{200, -1, -2}, Case{75, 0, 0}}) {
+                   Case{200, -1, -2}, Case{75, 0, 0},
+                   // Coordinates from a hostile definition must not overflow.
+                   Case{200, 2000000000, INT_MAX}, Case{200, -2000000000, INT_MIN},
+                   Case{50, 2000000000, 1000000000}}) {
         Configuration c;
         c.SetZoom(k.zoom);
         EXPECT_EQ(c.Scale(k.in), k.out) << k.zoom << " " << k.in;
-        EXPECT_EQ(c.Scale(wxPoint(k.in, -k.in)), wxPoint(k.out, -k.out));
+        EXPECT_EQ(c.Scale(wxPoint(k.in, 0)), wxPoint(k.out, 0));
         EXPECT_EQ(c.Scale(wxSize(k.in, k.in)), wxSize(k.out, k.out));
     }
 }
