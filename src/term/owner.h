@@ -36,11 +36,11 @@ public:
 } // namespace ZVTerm
 
 // The socket-data notification is an event of type wxEVT_USER_FIRST (12000)
-// with the id 1. Its class is wxThreadEvent, not wxCommandEvent: the wire
-// code links only the wx base library, where wxCommandEvent does not exist,
-// and wxThreadEvent is the base library's event for crossing threads.
-// Map it in a static event table with
-//     ZV_EVT_SOCKET_DATA(BaseWindow::OnSocketData)
-// where the handler is  void OnSocketData(wxThreadEvent &event).
+// with the id 1. In a program with the GUI library it is a wxCommandEvent,
+// so EVT_COMMAND(1, wxEVT_USER_FIRST, Class::OnSocketData) with a
+// wxCommandEvent& handler maps it. The wire code links only the base
+// library, where wxCommandEvent does not exist: display-free programs get a
+// wxThreadEvent instead. A handler taking wxEvent& takes either:
+//     ZV_EVT_SOCKET_DATA(Class::OnSocketData)   void OnSocketData(wxEvent &);
 #define ZV_EVT_SOCKET_DATA(func) \
-    wx__DECLARE_EVT1(wxEVT_USER_FIRST, 1, wxThreadEventHandler(func))
+    wx__DECLARE_EVT1(wxEVT_USER_FIRST, 1, wxEventHandler(func))

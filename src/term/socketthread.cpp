@@ -8,8 +8,30 @@
 
 namespace ZVTerm {
 
+namespace {
+
+// A command event where the program has the GUI library (found by class
+// name: this code links only the base library), else the base library's
+// event for threads.
+wxEvent *NewNotification()
+{
+    wxObject *object = wxCreateDynamicObject("wxCommandEvent");
+    wxEvent *event = wxDynamicCast(object, wxEvent);
+    if (!event) {
+        delete object;
+        event = new wxThreadEvent;
+    }
+    event->SetEventType(wxEVT_USER_FIRST);
+    event->SetId(1);
+    return event;
+}
+
+} // namespace
+
+// Constructed on the GUI thread, which also makes the notification; from
+// then on only the thread touches it.
 SocketThread::SocketThread(int descriptor)
-    : wxThread(wxTHREAD_DETACHED), m_fd(descriptor)
+    : wxThread(wxTHREAD_DETACHED), m_fd(descriptor), m_notification(NewNotification())
 {
 }
 
@@ -44,8 +66,7 @@ wxThread::ExitCode SocketThread::Entry()
             ZV_TRACE("select!");
             if (m_window) {
                 // Queued as a copy; the GUI thread's loop is woken.
-                wxThreadEvent notification(wxEVT_USER_FIRST, 1);
-                m_window->AddPendingEvent(notification);
+                m_window->AddPendingEvent(*m_notification);
             }
         }
         m_lock->Leave();

@@ -4,6 +4,7 @@
 
 #include <wx/thread.h>
 
+class wxEvent;
 class wxEvtHandler;
 
 namespace ZVTerm {
@@ -19,8 +20,8 @@ struct ReceiverControl {
 };
 
 // Waits for the session's socket to become readable and queues a
-// notification (wxThreadEvent, type 12000 = wxEVT_USER_FIRST, id 1; see
-// ZV_EVT_SOCKET_DATA in term/owner.h) to the
+// notification (type 12000 = wxEVT_USER_FIRST, id 1; see the end of
+// term/owner.h for its class) to the
 // window to notify; the GUI thread then reads the socket. It never reads or
 // writes the socket itself. Detached: it deletes itself when it ends.
 class SocketThread : public wxThread {
@@ -43,6 +44,7 @@ private:
     bool EnterLock();
 
     int m_fd;
+    std::unique_ptr<wxEvent> m_notification; // queued as copies
     wxEvtHandler *m_window = nullptr;
     wxCriticalSection *m_lock = nullptr;
     std::shared_ptr<ReceiverControl> m_control;

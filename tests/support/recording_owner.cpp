@@ -55,7 +55,7 @@ int RecordingOwner::ProcessNotifications()
     return m_notified - before;
 }
 
-void RecordingOwner::Target::OnSocketData(wxThreadEvent &)
+void RecordingOwner::Target::OnSocketData(wxEvent &)
 {
     ++m_owner->m_notified;
     if (m_owner->onNotify)

@@ -44,7 +44,7 @@ private:
     class Target : public wxEvtHandler {
     public:
         explicit Target(RecordingOwner *owner) : m_owner(owner) {}
-        void OnSocketData(wxThreadEvent &event);
+        void OnSocketData(wxEvent &event);
 
     private:
         RecordingOwner *m_owner;
