@@ -3,6 +3,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "settings/passwordstore.h"
 #include "support/temphome.h"
 
 // A temporary $HOME, and a keyring service name of this process's own, so
@@ -20,6 +21,8 @@ public:
     }
     ~SettingsHome()
     {
+        // Leave nothing behind in a shared keyring.
+        PasswordStore::RemoveAll();
         if (m_hadService)
             setenv("ZORVANE_WX_KEYRING_SERVICE", m_oldService.c_str(), 1);
         else
