@@ -349,3 +349,108 @@ TEST(DemoScreenFiles, ApplicationDataMatchesTheScreens)
     }
     EXPECT_EQ(windowsWithData.size(), 6u) << "the walk filled every screen";
 }
+
+namespace {
+
+// The full data key of the widget named widget in a screen, as the client
+// forms it from the definition.
+std::string KeyOf(const ScreenDef &s, const std::string &widget, const std::string &part)
+{
+    for (const auto &c : s.controls)
+        if (c.second.props.count("name") && c.second.props.at("name") == widget)
+            return s.name + (c.first.empty() ? "" : "." + c.first) + "." + part;
+    ADD_FAILURE() << "no widget " << widget << " in " << s.name;
+    return "";
+}
+
+} // namespace
+
+// What the client uploads, under the keys the screens give, reaches the
+// application: a customer edited in every field is stored with every field.
+TEST(DemoApplication, TakesEveryUploadedFieldUnderTheScreensKeys)
+{
+    auto all = LoadAll();
+    const ScreenDef &list = all.at("custlist"), &edit = all.at("custedit"), &status = all.at("status");
+    ZVDemo::Database db;
+    ZVDemo::DemoApp app(db, ZV_DEMO_DATA, "demo");
+    app.Start();
+    using ZVDemo::Value;
+    auto act = [&](const ScreenDef &s, const char *widget, const char *event,
+                   std::vector<ZVDemo::UploadItem> items) {
+        app.ApplyUpload(s.name, items);
+        return app.HandleEvent(s.name, widget, event);
+    };
+    act(all.at("menu"), "b_cust", "CLICKED", {});
+
+    act(list, "search", "ACTIVATE", {{KeyOf(list, "search", "value"), Value::Text(U("グリーン"))}});
+    ZVDemo::Value shown = app.Render("custlist");
+    ASSERT_NE(shown.Get("fixed1.scroll1.clist1.count"), nullptr);
+    EXPECT_EQ(shown.Get("fixed1.scroll1.clist1.count")->number, 1) << "the search by kana found one";
+
+    act(list, "clist1", "SELECT", {{KeyOf(list, "clist1", "select[0]"), Value::Bool(true)}});
+    auto opened = act(list, "edit", "CLICKED", {});
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened[0].window, "custedit");
+
+    std::vector<ZVDemo::UploadItem> fields = {
+        {KeyOf(edit, "name", "value"), Value::Text(U("グリーンリーフ商会"))},
+        {KeyOf(edit, "kana", "value"), Value::Text(U("グリーンリーフショウカイ"))},
+        {KeyOf(edit, "phone", "value"), Value::Text("03-0000-1111")},
+        {KeyOf(edit, "pref_entry", "value"), Value::Text(U("沖縄県"))},
+        {KeyOf(edit, "credit", "value"), Value::Decimal(9, 0, "000123456")},
+        {KeyOf(edit, "active", "value"), Value::Bool(false)},
+        {KeyOf(edit, "mail", "value"), Value::Bool(true)},
+        {KeyOf(edit, "memo", "value"), Value::Text(U("一行目\n二行目"))},
+        {KeyOf(edit, "visit", "year"), Value::Int(2027)},
+        {KeyOf(edit, "visit", "month"), Value::Int(2)},
+        {KeyOf(edit, "visit", "day"), Value::Int(3)},
+        {KeyOf(edit, "rank_b", "value"), Value::Bool(false)},
+        {KeyOf(edit, "rank_c", "value"), Value::Bool(true)},
+        {KeyOf(edit, "note1", "pageno"), Value::Int(1)},
+    };
+    auto saved = act(edit, "save", "CLICKED", fields);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved[0].window, "custedit");
+    EXPECT_EQ(saved[0].command, ZVDemo::kHide) << "a complete form closes";
+
+    ZVDemo::Customer c;
+    ASSERT_TRUE(db.Get(10, c));
+    EXPECT_EQ(Utf8(c.name), Utf8(U("グリーンリーフ商会")));
+    EXPECT_EQ(Utf8(c.kana), Utf8(U("グリーンリーフショウカイ")));
+    EXPECT_EQ(Utf8(c.phone), "03-0000-1111");
+    EXPECT_EQ(Utf8(c.pref), Utf8(U("沖縄県")));
+    EXPECT_EQ(c.credit, 123456);
+    EXPECT_FALSE(c.active);
+    EXPECT_TRUE(c.mail);
+    EXPECT_EQ(Utf8(c.memo), Utf8(U("一行目\n二行目")));
+    EXPECT_EQ(c.visitYear * 10000 + c.visitMonth * 100 + c.visitDay, 20270203);
+    EXPECT_EQ(c.rank, 2);
+
+    // The status screen's toggle stops its timer.
+    act(all.at("custlist"), "back", "CLICKED", {});
+    act(all.at("menu"), "b_status", "CLICKED", {});
+    act(status, "auto", "CLICKED", {{KeyOf(status, "auto", "value"), Value::Bool(false)}});
+    EXPECT_EQ(app.Render("status").Get("fixed1.timer1.value")->number, 0);
+}
+
+TEST(DemoApplication, RefusesAFormWithoutAName)
+{
+    auto all = LoadAll();
+    const ScreenDef &edit = all.at("custedit");
+    ZVDemo::Database db;
+    ZVDemo::DemoApp app(db, ZV_DEMO_DATA, "demo");
+    app.Start();
+    app.HandleEvent("menu", "b_new", "CLICKED");
+    app.ApplyUpload("custedit", {{KeyOf(edit, "name", "value"), ZVDemo::Value::Text("  ")},
+                                 {KeyOf(edit, "note1", "pageno"), ZVDemo::Value::Int(2)}});
+    auto answer = app.HandleEvent("custedit", "save", "CLICKED");
+    // The form stays, back on its first page, with a message and the focus
+    // in the name field; nothing is stored.
+    ASSERT_EQ(answer.size(), 3u);
+    EXPECT_EQ(answer[0].window, "custedit");
+    EXPECT_EQ(answer[0].command, ZVDemo::kShow);
+    EXPECT_EQ(answer[1].data.Get("fixed1.note1.pageno")->number, 0);
+    EXPECT_FALSE(answer[1].data.Get("fixed1.message.value")->text.empty());
+    EXPECT_EQ(answer[2].widget, "name");
+    EXPECT_EQ(db.Customers().size(), 10u);
+}
