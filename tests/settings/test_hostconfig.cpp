@@ -92,6 +92,7 @@ TEST(HostList, RoundTripKeepsEveryFieldInBothModes)
         Make("office", "127.0.0.1", 8080, "\xe4\xbc\x9a\xe8\xa8\x88", "Shift_JIS"), // shared name
         Make("a & b < c > \"d\" 'e'", " spaced ", 0, "tab\there", "UTF-8"),
         Make("", "", 65535, "", ""),
+        Make("white space only", "   ", 1, "\n", "\t"),
     };
     WriteHostList(list);
     for (HostListMode mode : kBothModes) {
