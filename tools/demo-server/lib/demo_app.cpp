@@ -216,7 +216,7 @@ bool Database::SimulateOrder()
     o.number = wxString::Format("J26-%04d", m_nextOrder++);
     o.date = DateText(LocalTime(), false);
     o.item = U("追加注文");
-    o.amount = 20000 + (m_ticks * 7919) % 60 * 1000;
+    o.amount = 20000 + (m_ticks % 60) * 7919 % 60 * 1000;
     c.orders.push_back(o);
     return true;
 }
