@@ -103,18 +103,21 @@ TEST_F(ReceiverThreadTest, PacketArrivingWhileIdleIsHandledWithoutUserInput)
 {
     owner.onNotify = [this] { session->ProcessPackets(); };
     session->StartReceiver();
-    // Idle: the thread passes with nothing to report.
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    EXPECT_EQ(owner.ProcessNotifications(), 0);
-
-    const Clock::time_point sent = Clock::now();
-    peer.Send(Control("w1", 1));
-    PumpUntil([this] { return !owner.calls.empty(); });
-    const Clock::duration latency = Clock::now() - sent;
-    EXPECT_EQ(owner.calls, (Calls{"show w1"}));
-    EXPECT_LT(latency, std::chrono::seconds(2)) << "no notification at all";
-    std::printf("arrival to handling: %.1f ms\n", Ms(latency));
-    RecordProperty("latency_ms", static_cast<int>(Ms(latency)));
+    // Idle stretches of different lengths, so packets arrive both while the
+    // thread waits for readability and while it pauses between waits.
+    const int idleMs[] = {250, 150, 60, 110, 30};
+    for (int idle : idleMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(idle));
+        EXPECT_EQ(owner.ProcessNotifications(), 0) << "notified with nothing to read";
+        const size_t before = owner.calls.size();
+        const Clock::time_point sent = Clock::now();
+        peer.Send(Control("w1", 1));
+        PumpUntil([&] { return owner.calls.size() > before; });
+        const Clock::duration latency = Clock::now() - sent;
+        EXPECT_EQ(owner.calls.size(), before + 1);
+        EXPECT_LT(latency, std::chrono::seconds(2)) << "no notification at all";
+        std::printf("arrival to handling after %d ms idle: %.1f ms\n", idle, Ms(latency));
+    }
     session->Disconnect();
 }
 

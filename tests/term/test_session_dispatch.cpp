@@ -60,6 +60,14 @@ TEST_F(DispatchTest, PacketsArrivingTogetherAreHandledInOneRun)
     EXPECT_EQ(owner.calls.size(), 3u);
 }
 
+TEST_F(DispatchTest, WindowDataGoesToTheWindowOfTheLastControlPacket)
+{
+    // An integer as the top value is stored under the bare window name.
+    Arrive(Control("w1", 1) + Control("w2", 1) + Wire().Byte(0x06).Byte(0x11).Int(5).Bytes());
+    EXPECT_TRUE(session->ProcessPackets());
+    EXPECT_EQ(owner.calls, (Calls{"show w1", "show w2", "data w2 w2"}));
+}
+
 TEST_F(DispatchTest, UnknownClassBytesAreSkippedOneByOne)
 {
     Arrive(Wire().Byte(0x0A).Byte(0x00).Byte(0xFF).Byte(0x07).Raw(Control("w1", 2)));
