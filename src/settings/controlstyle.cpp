@@ -1,31 +1,19 @@
 #include "settings/controlstyle.h"
 
-#include <wx/app.h>
-#include <wx/gdicmn.h>
-
 namespace ZVCtrl {
 
 namespace {
 
 const long long kMaxPoints = 10000;
 
-// Style sizes are pixels at the screen's resolution; fonts take points.
-// Without a GUI (display-free tools and tests) nothing can be asked, and the
-// sizes are taken as points.
-int ScreenDpi()
-{
-    if (!wxTheApp || !wxTheApp->IsGUI())
-        return 72;
-    int dpi = wxGetDisplayPPI().y;
-    return dpi > 0 ? dpi : 72;
-}
-
 } // namespace
 
 void ControlStyle::SetFont(const wxString &face, bool fixed, int size)
 {
     m_family = fixed ? wxFONTFAMILY_MODERN : wxFONTFAMILY_ROMAN;
-    m_size = static_cast<int>(static_cast<long long>(size) * 72 / ScreenDpi());
+    // The styles file gives the size as the server's screens were laid out:
+    // one point per pixel of the definition. It is used as the point size.
+    m_size = size;
     m_face = face;
     m_font.reset();
 }

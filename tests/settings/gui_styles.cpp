@@ -11,10 +11,10 @@
 
 namespace {
 
-// Style sizes are pixels; fonts are points at the screen's resolution.
-int Points(int pixels)
+// A style's size is used as the font's point size, before zoom.
+int Points(int size)
 {
-    return pixels * 72 / wxGetDisplayPPI().y;
+    return size;
 }
 
 std::string WriteStyles(const TempHome &home, const std::string &body)
@@ -42,9 +42,8 @@ void ExpectDefault(ZVCtrl::ControlStyle *s)
     EXPECT_FALSE(s->GetForeground().IsOk());
 }
 
-TEST(ControlStyle, SizeFollowsScreenResolutionAndZoom)
+TEST(ControlStyle, SizeFollowsZoom)
 {
-    printf("screen resolution: %d x %d dpi\n", wxGetDisplayPPI().x, wxGetDisplayPPI().y);
     struct Case {
         int pixels, zoom;
     };
@@ -82,10 +81,8 @@ TEST(ControlStyle, ZoomChangeBuildsANewFont)
 
 TEST(ControlStyle, ZoomAt120And80OfTwelvePoints)
 {
-    // The screen resolution turns pixels into points; 16 px at 96 dpi is 12 pt.
     ZVCtrl::ControlStyle s;
-    int pixels = 12 * wxGetDisplayPPI().y / 72;
-    s.SetFont("", true, pixels);
+    s.SetFont("", true, 12);
     ASSERT_EQ(s.GetSize(), 12);
     s.SetZoom(120);
     EXPECT_EQ(s.GetFont()->GetPointSize(), 14);
