@@ -264,10 +264,9 @@ bool Session::ProcessPackets()
     bool result = true;
     int unknown = 0;
     for (;;) {
-        if (!IsConnected()) {
-            result = false;
+        // Closed (perhaps by a handler of this run): nothing more to read.
+        if (!IsConnected())
             break;
-        }
         pollfd p{GetDescriptor(), POLLIN, 0};
         const timespec wait{0, 10 * 1000}; // 10 microseconds, afresh each time
         if (ppoll(&p, 1, &wait, nullptr) <= 0)

@@ -132,22 +132,35 @@ int UnusedPort()
 }
 
 // ---------------------------------------------------------------------------
-ScriptedPeer::ScriptedPeer(milliseconds stepTimeout) : m_stepTimeout(stepTimeout)
+ScriptedPeer::ScriptedPeer(milliseconds stepTimeout, Family family) : m_stepTimeout(stepTimeout)
 {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool v6 = family == Family::IPv6;
+    m_listen = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        listen(m_listen, 8) != 0 ||
-        getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-        ADD_FAILURE() << "scripted peer cannot listen: " << strerror(errno);
+    sockaddr_storage storage{};
+    socklen_t len;
+    if (v6) {
+        auto *addr = reinterpret_cast<sockaddr_in6 *>(&storage);
+        addr->sin6_family = AF_INET6;
+        addr->sin6_addr = in6addr_loopback;
+        len = sizeof *addr;
+    } else {
+        auto *addr = reinterpret_cast<sockaddr_in *>(&storage);
+        addr->sin_family = AF_INET;
+        addr->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        len = sizeof *addr;
+    }
+    sockaddr *addr = reinterpret_cast<sockaddr *>(&storage);
+    if (m_listen < 0 || bind(m_listen, addr, len) != 0 || listen(m_listen, 8) != 0 ||
+        getsockname(m_listen, addr, &len) != 0) {
+        // A machine without IPv6 is the test's to skip (Port() is 0).
+        if (!v6)
+            ADD_FAILURE() << "scripted peer cannot listen: " << strerror(errno);
         return;
     }
-    m_port = ntohs(addr.sin_port);
+    m_port = ntohs(v6 ? reinterpret_cast<sockaddr_in6 *>(&storage)->sin6_port
+                      : reinterpret_cast<sockaddr_in *>(&storage)->sin_port);
     m_thread = std::thread(&ScriptedPeer::Run, this);
 }
 

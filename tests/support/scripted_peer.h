@@ -1,6 +1,6 @@
 #pragma once
-// A scripted application server for tests: it plays the server's side of one
-// TCP connection on 127.0.0.1, byte by byte, on its own thread.
+// A scripted application server for tests: it plays the server's side of a
+// TCP connection on 127.0.0.1 (or ::1), byte by byte, on its own thread.
 //
 // Usage:
 //
@@ -91,8 +91,12 @@ int UnusedPort();
 // ---------------------------------------------------------------------------
 class ScriptedPeer {
 public:
+    enum class Family { IPv4, IPv6 };
     // stepTimeout bounds every waiting step (accept, expect, capture, closed).
-    explicit ScriptedPeer(milliseconds stepTimeout = milliseconds(5000));
+    // Listens on 127.0.0.1, or on ::1 for IPv6 (Port() is 0 if the machine
+    // has no IPv6 loopback: skip the test then).
+    explicit ScriptedPeer(milliseconds stepTimeout = milliseconds(5000),
+                          Family family = Family::IPv4);
     ~ScriptedPeer();
     ScriptedPeer(const ScriptedPeer &) = delete;
     ScriptedPeer &operator=(const ScriptedPeer &) = delete;

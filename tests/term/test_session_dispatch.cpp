@@ -210,11 +210,12 @@ TEST_F(DispatchTest, FloodOfUnknownBytesIsDrainedInBoundedRuns)
     std::printf("flood of %zu bytes drained in %d runs\n", flood.size(), runs);
 }
 
-TEST(DispatchStateTest, DisconnectedOrNeverConnectedSessionRunsEndAtOnce)
+TEST(DispatchStateTest, DisconnectedOrNeverConnectedSessionHasNothingToRead)
 {
+    // Nothing to read is not a failure.
     ZVTerm::Session fresh;
     EXPECT_FALSE(fresh.IsFocusReceived());
-    EXPECT_FALSE(fresh.ProcessPackets());
+    EXPECT_TRUE(fresh.ProcessPackets());
     fresh.Disconnect(); // nothing to do, must be harmless
     EXPECT_EQ(fresh.GetDescriptor(), -1);
 
@@ -225,7 +226,7 @@ TEST(DispatchStateTest, DisconnectedOrNeverConnectedSessionRunsEndAtOnce)
     peer.ExpectClosed();
     session->Disconnect();
     EXPECT_FALSE(session->IsConnected());
-    EXPECT_FALSE(session->ProcessPackets());
+    EXPECT_TRUE(session->ProcessPackets());
     session->Disconnect();
     EXPECT_TRUE(peer.Done());
 }

@@ -122,16 +122,28 @@ TEST(LoginConnectTest, UnknownHostAndRefusedPortGiveTheirMessagesAndNoSocket)
     }
 }
 
-TEST(LoginConnectTest, HostNameIsResolvedAndEachAddressTried)
+TEST(LoginConnectTest, HostNamesAndIPv6AddressesGoThroughTheResolver)
 {
-    // "localhost" may resolve to ::1 first; the peer listens on 127.0.0.1
-    // only, so the login succeeds only if the next address is tried.
     TempHome home;
-    ScriptedPeer peer;
-    peer.Expect(LoginRequest("u", "p", "app")).Send(Wire().Byte(0x80));
-    ZVTerm::Session s;
-    EXPECT_TRUE(s.Login("localhost", peer.Port(), "app", "u", "p")) << s.GetErrorMessage();
-    EXPECT_TRUE(peer.Done());
+    const struct {
+        const char *host;
+        ScriptedPeer::Family family;
+    } cases[] = {
+        {"localhost", ScriptedPeer::Family::IPv4},
+        {"::1", ScriptedPeer::Family::IPv6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.host);
+        ScriptedPeer peer(milliseconds(5000), c.family);
+        if (peer.Port() == 0) {
+            std::printf("no loopback for %s here; case skipped\n", c.host);
+            continue;
+        }
+        peer.Expect(LoginRequest("u", "p", "app")).Send(Wire().Byte(0x80));
+        ZVTerm::Session s;
+        EXPECT_TRUE(s.Login(c.host, peer.Port(), "app", "u", "p")) << s.GetErrorMessage();
+        EXPECT_TRUE(peer.Done());
+    }
 }
 
 } // namespace
