@@ -32,7 +32,7 @@ for f in "$SERVER" "$CLIENT"; do
 done
 
 DATA_DIR="$HOME/Library/Application Support/zorvane-wx"
-mkdir -p -m 700 "$DATA_DIR"
+(umask 077 && mkdir -p "$DATA_DIR")
 "$SERVER" --write-host "$DATA_DIR/hosts.xml" --port "$PORT" --config-name demo
 
 LOG=$(mktemp "${TMPDIR:-/tmp}/zorvane-demo-server.XXXXXX.log")
