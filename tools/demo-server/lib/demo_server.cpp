@@ -238,39 +238,50 @@ private:
 
     // The packets of one answer go out in one write, so that the client
     // finds them together; a screen list is an exchange and goes on its own.
+    // Each packet is logged once it has been written.
     bool Perform(const std::vector<Action> &actions)
     {
         Writer w(m_codec);
+        std::vector<std::string> lines;
+        auto flush = [&]() {
+            if (w.Bytes().empty())
+                return true;
+            if (!Send(w))
+                return false;
+            for (const auto &l : lines)
+                Log("->", l);
+            w.Clear();
+            lines.clear();
+            return true;
+        };
         for (const auto &a : actions) {
             wxString window = wxString::FromUTF8(a.window.c_str());
             switch (a.type) {
             case Action::kAnnounce:
-                if (!w.Bytes().empty() && !Send(w))
-                    return false;
-                w.Clear();
-                if (!Announce(a.screens))
+                if (!flush() || !Announce(a.screens))
                     return false;
                 continue;
             case Action::kControl:
                 w.Byte(kWindowControl).Str(window).Int(a.command);
-                Log("->", "window " + Quote(window) + (a.command == kShow ? " show" : a.command == kHide ? " hide" : "") +
-                              " (" + std::to_string(a.command) + ")");
+                lines.push_back("window " + Quote(window) +
+                                (a.command == kShow ? " show" : a.command == kHide ? " hide" : "") + " (" +
+                                std::to_string(a.command) + ")");
                 continue;
             case Action::kData: {
                 w.Byte(kWindowData).Put(a.data);
                 std::string line = "data " + Quote(window);
                 for (const auto &kv : Flatten(a.data))
                     line += " " + kv.first + "=" + Describe(*kv.second);
-                Log("->", line);
+                lines.push_back(line);
                 continue;
             }
             case Action::kFocus:
                 w.Byte(kFocus).Str(window).Name(a.widget);
-                Log("->", "focus " + Quote(window) + " " + Quote(wxString::FromUTF8(a.widget.c_str())));
+                lines.push_back("focus " + Quote(window) + " " + Quote(wxString::FromUTF8(a.widget.c_str())));
                 continue;
             }
         }
-        return w.Bytes().empty() || Send(w);
+        return flush();
     }
 
     bool ReadUploadValue(Value &v)
