@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -344,6 +345,11 @@ bool ScriptedPeer::EnsureConnection(Clock::time_point deadline)
         pollfd p{m_listen, POLLIN, 0};
         if (poll(&p, 1, kSliceMs) > 0) {
             m_conn = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (m_conn >= 0) {
+                // Each Send step goes out at once, as the script says.
+                int one = 1;
+                setsockopt(m_conn, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            }
         }
     }
     return true;

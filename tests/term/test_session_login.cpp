@@ -100,6 +100,20 @@ TEST_F(LoginTest, PeerClosingPartWayThroughTheRequestIsACommunicationError)
     }
 }
 
+// A user name the server encoding cannot carry: the request is abandoned and
+// the connection closed, rather than sending a name the server would read
+// as someone else's.
+TEST_F(LoginTest, UnrepresentableCredentialsEndTheExchange)
+{
+    session.SetServerEncoding("EUC-JP");
+    const std::string head = Wire("EUC-JP").Byte(0x01).Str("symbolic:blob:expand");
+    peer.Expect(head, "request up to the user name").ExpectClosed();
+    EXPECT_FALSE(Login(wxString::FromUTF8("\xF0\x9F\x98\x80"), "p", "app"));
+    EXPECT_EQ(session.GetErrorMessage(), wxString("A communication error is occured."));
+    EXPECT_FALSE(session.IsConnected());
+    EXPECT_TRUE(peer.Done());
+}
+
 TEST(LoginConnectTest, UnknownHostAndRefusedPortGiveTheirMessagesAndNoSocket)
 {
     TempHome home;
