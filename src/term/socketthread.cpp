@@ -47,7 +47,7 @@ bool SocketThread::StopRequested()
 // deadlock against this thread.
 bool SocketThread::EnterLock()
 {
-    while (!m_lock->TryEnter()) {
+    while (m_lock && !m_lock->TryEnter()) {
         if (StopRequested())
             return false;
         wxMilliSleep(1);
@@ -69,7 +69,8 @@ wxThread::ExitCode SocketThread::Entry()
                 m_window->AddPendingEvent(*m_notification);
             }
         }
-        m_lock->Leave();
+        if (m_lock)
+            m_lock->Leave();
         if (m_control)
             m_control->wake.WaitTimeout(kWaitMs);
         else
