@@ -66,6 +66,8 @@ TEST(DemoWithClient, EveryScreenIsBuiltWithTheNamesTheServerUses)
     // The menu's data arrived: the label shows the user, in Japanese.
     wxWindow *user = wxWindow::FindWindowByName("user", c.h.bw);
     ASSERT_NE(user, nullptr);
+    // The data follows the screen list and may need another dispatch run.
+    ZVG::PumpUntil([&] { return user->GetLabel() == U("利用者: demo"); }, 5000);
     EXPECT_EQ(user->GetLabel(), U("利用者: demo"));
 }
 
