@@ -108,7 +108,7 @@ int main(int argc, char **argv)
         } else if (a == "--accounts") {
             accountFile = value("--accounts");
         } else if (a == "--account") {
-            if (!extra.AddSpec(value("--account"), error)) {
+            if (!extra.AddFromText(value("--account"), error)) {
                 fprintf(stderr, "zorvane-demo-server: %s\n", error.c_str());
                 return 2;
             }

@@ -118,15 +118,15 @@ bool AccountList::LoadFile(const std::string &path, std::string &error)
     return true;
 }
 
-bool AccountList::AddSpec(const std::string &spec, std::string &error)
+bool AccountList::AddFromText(const std::string &text, std::string &error)
 {
-    size_t a = spec.find(':');
-    size_t b = a == std::string::npos ? a : spec.find(':', a + 1);
-    if (a == 0 || b == std::string::npos || b + 1 >= spec.size()) {
-        error = "an account is given as user:password:application, not \"" + spec + "\"";
+    size_t a = text.find(':');
+    size_t b = a == std::string::npos ? a : text.find(':', a + 1);
+    if (a == 0 || b == std::string::npos || b + 1 >= text.size()) {
+        error = "an account is given as user:password:application, not \"" + text + "\"";
         return false;
     }
-    m_accounts.push_back({spec.substr(0, a), spec.substr(a + 1, b - a - 1), spec.substr(b + 1)});
+    m_accounts.push_back({text.substr(0, a), text.substr(a + 1, b - a - 1), text.substr(b + 1)});
     return true;
 }
 

@@ -46,7 +46,7 @@ class AccountList {
 public:
     bool LoadFile(const std::string &path, std::string &error);
     // "user:password:application"
-    bool AddSpec(const std::string &spec, std::string &error);
+    bool AddFromText(const std::string &text, std::string &error);
     void Add(const Account &a) { m_accounts.push_back(a); }
     bool Empty() const { return m_accounts.empty(); }
     const std::vector<Account> &All() const { return m_accounts; }
