@@ -9,20 +9,6 @@
 
 namespace {
 
-std::string RunCapture(const std::string &cmd)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 TEST(Resources, BuildTreeResourceDirectory)
 {
     unsetenv(ZV_RESOURCE_ENV);

@@ -22,3 +22,5 @@ int FileMode(const std::string &path);
 bool PathExists(const std::string &path);
 std::string ReadFileBytes(const std::string &path);
 void WriteFileBytes(const std::string &path, const std::string &bytes);
+// Runs a shell command and returns what it printed on stdout.
+std::string RunCapture(const std::string &command);
