@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <wx/log.h>
 
 #include "settings/datadir.h"
 #include "support/temphome.h"
@@ -71,6 +72,37 @@ TEST(DataDir, OnlyTheMissingPartIsCreated)
     EXPECT_EQ(FileMode(lib), 0755);
     EXPECT_EQ(FileMode(lib + "/Application Support"), 0700);
     EXPECT_EQ(FileMode(DataDirOf(home)), 0700);
+}
+
+// Counts what reaches the log at warning level or worse; in the client such
+// records become message boxes.
+class CountingLog : public wxLog {
+public:
+    CountingLog() : m_old(wxLog::SetActiveTarget(this)) {}
+    ~CountingLog() override { wxLog::SetActiveTarget(m_old); }
+    int errors = 0;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString &, const wxLogRecordInfo &) override
+    {
+        if (level <= wxLOG_Warning)
+            ++errors;
+    }
+
+private:
+    wxLog *m_old;
+};
+
+TEST(DataDir, UncreatableDirectoryIsNotReported)
+{
+    TempHome home;
+    // A file where a directory of the path must go: no one can create it.
+    WriteFileBytes(home.Path() + "/Library", "in the way");
+    CountingLog log;
+    EXPECT_EQ(std::string(GetDataDir(true).utf8_str()), DataDirOf(home));
+    wxLog::FlushActive();
+    EXPECT_EQ(log.errors, 0);
+    EXPECT_EQ(ReadFileBytes(home.Path() + "/Library"), "in the way");
 }
 
 } // namespace
