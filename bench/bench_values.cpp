@@ -151,8 +151,9 @@ bool Start(ZVTerm::Session &session, BenchServer &server, CountingOwner &owner)
     session.SetOwner(&owner);
     if (!session.Login("127.0.0.1", server.Port(), "app", "u", "p"))
         return false;
+    // The login reply may have brought "show w" along into the receive buffer.
     pollfd p{session.GetDescriptor(), POLLIN, 0};
-    if (poll(&p, 1, 5000) != 1 || !session.ProcessPackets())
+    if ((session.GetBufferedBytes() == 0 && poll(&p, 1, 5000) != 1) || !session.ProcessPackets())
         return false;
     return session.GetCurrentDataWindow() == "w" && session.SendByte(0x01);
 }

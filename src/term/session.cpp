@@ -218,6 +218,8 @@ void Session::StartReceiver()
     if (m_thread || !IsConnected())
         return;
     auto control = std::make_shared<ReceiverControl>();
+    // The login reply may have brought the first packets along with it.
+    control->buffered = GetBufferedBytes() > 0;
     SocketThread *thread = new SocketThread(GetDescriptor());
     thread->SetWindow(m_owner ? m_owner->GetNotifyTarget() : nullptr);
     thread->SetLock(m_lock.get());
@@ -267,10 +269,12 @@ bool Session::ProcessPackets()
         // Closed (perhaps by a handler of this run): nothing more to read.
         if (!IsConnected())
             break;
-        pollfd p{GetDescriptor(), POLLIN, 0};
-        const timespec wait{0, 10 * 1000}; // 10 microseconds, afresh each time
-        if (ppoll(&p, 1, &wait, nullptr) <= 0)
-            break;
+        if (GetBufferedBytes() == 0) {
+            pollfd p{GetDescriptor(), POLLIN, 0};
+            const timespec wait{0, 10 * 1000}; // 10 microseconds, afresh each time
+            if (ppoll(&p, 1, &wait, nullptr) <= 0)
+                break;
+        }
         unsigned char packetClass;
         if (!RecvByte(packetClass)) {
             result = false;
@@ -304,6 +308,11 @@ bool Session::ProcessPackets()
             break;
         }
     }
+    // A run that ended early may leave packets in the receive buffer, where
+    // the receiver thread's poll cannot see them: it is told, and notifies
+    // on its next pass, as it does while the socket has unread bytes.
+    if (m_receiver)
+        m_receiver->buffered = IsConnected() && GetBufferedBytes() > 0;
     ZV_TRACE("critical section -->");
     return result;
 }

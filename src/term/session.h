@@ -19,7 +19,9 @@ struct ReceiverControl;
 
 // One connection to the application server. All reads and writes happen on
 // the GUI thread; the receiver thread only waits for readability, under the
-// critical region that ProcessPackets also holds.
+// critical region that ProcessPackets also holds. Once the receiver runs,
+// everything is read inside ProcessPackets: it tells the thread about bytes
+// left in the receive buffer.
 class Session : public Socket {
 public:
     Session();

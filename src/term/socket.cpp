@@ -1,5 +1,6 @@
 #include "term/socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -110,6 +111,9 @@ void Socket::Close()
         close(m_fd);
         m_fd = -1;
     }
+    // Bytes of a finished connection must not be read as the next one's.
+    m_buffer.reset();
+    m_pos = m_end = 0;
 }
 
 int Socket::Send(const void *data, int n)
@@ -130,14 +134,40 @@ int Socket::Recv(void *buffer, int n)
     if (m_fd == -1 || n < 0)
         return -1;
     char *p = static_cast<char *>(buffer);
-    int done = 0;
-    while (done < n) {
-        ssize_t r = recv(m_fd, p + done, static_cast<size_t>(n - done), 0);
+    size_t want = static_cast<size_t>(n);
+    size_t take = std::min(want, m_end - m_pos);
+    if (take > 0) {
+        memcpy(p, m_buffer.get() + m_pos, take);
+        m_pos += take;
+        p += take;
+        want -= take;
+    }
+    // From here on the buffer is empty until a refill.
+    while (want > 0) {
+        // What would not fit the buffer anyway goes straight to the caller.
+        const bool direct = want >= static_cast<size_t>(kRecvBufferSize);
+        if (!direct && !m_buffer)
+            m_buffer.reset(new char[kRecvBufferSize]);
+        char *target = direct ? p : m_buffer.get();
+        // Returns as soon as anything has arrived: a refill never waits for
+        // the buffer to fill, only for the first byte.
+        ssize_t r = recv(m_fd, target, direct ? want : size_t(kRecvBufferSize), 0);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
             return -1;
-        done += static_cast<int>(r);
+        const size_t got = static_cast<size_t>(r);
+        if (direct) {
+            p += got;
+            want -= got;
+            continue;
+        }
+        take = std::min(want, got);
+        memcpy(p, m_buffer.get(), take);
+        m_pos = take;
+        m_end = got;
+        p += take;
+        want -= take;
     }
     return n;
 }

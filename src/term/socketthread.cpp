@@ -61,8 +61,12 @@ wxThread::ExitCode SocketThread::Entry()
     while (!StopRequested()) {
         if (!EnterLock())
             break;
-        pollfd p{m_fd, POLLIN, 0};
-        if (poll(&p, 1, kWaitMs) > 0) {
+        bool ready = m_control && m_control->buffered.load();
+        if (!ready) {
+            pollfd p{m_fd, POLLIN, 0};
+            ready = poll(&p, 1, kWaitMs) > 0;
+        }
+        if (ready) {
             ZV_TRACE("select!");
             if (m_window) {
                 // Queued as a copy; the GUI thread's loop is woken.

@@ -17,9 +17,15 @@ struct ReceiverControl {
     std::atomic<bool> stop{false};
     wxSemaphore wake;   // posted on stop: cuts the pause between waits short
     wxSemaphore exited; // posted by the thread as the last thing it does
+    // The session holds received bytes that no dispatch run has handled yet
+    // (a run may end early by design). Its poll cannot see them, so the
+    // thread notifies for them as for a readable socket. Set by the session
+    // under the critical region.
+    std::atomic<bool> buffered{false};
 };
 
-// Waits for the session's socket to become readable and queues a
+// Waits for the session's socket to become readable (or for the session to
+// report received bytes it has not handled yet) and queues a
 // notification (type 12000 = wxEVT_USER_FIRST, id 1; see the end of
 // term/owner.h for its class) to the
 // window to notify; the GUI thread then reads the socket. It never reads or

@@ -195,6 +195,58 @@ TEST_F(ReceiverThreadTest, ServerClosingMakesEveryRunEndAtOnce)
     EXPECT_EQ(owner.calls, (Calls{"show w1"}));
 }
 
+// Packets that are already received when a run ends, or that came along
+// with the login reply, show nothing on the socket: the server sends nothing
+// more, yet they are handled.
+TEST(ReceiverThreadBufferTest, ReceivedPacketsAreHandledWithoutFurtherData)
+{
+    struct QuietTraces { // one trace line per skipped byte
+        wxLogLevel old = wxLog::GetLogLevel();
+        QuietTraces() { wxLog::SetLogLevel(wxLOG_Info); }
+        ~QuietTraces() { wxLog::SetLogLevel(old); }
+    } quiet;
+    const struct {
+        const char *what;
+        std::string afterReply; // sent with the login reply, in one write
+        std::string later;      // sent once the receiver runs
+        Calls calls;
+    } cases[] = {
+        {"a packet along with the login reply", Control("w1", 1), "", {"show w1"}},
+        {"a packet behind a command 7", "", Control("w1", 1) + Control("w2", 7) + Control("w3", 1),
+         {"show w1", "show w3"}},
+        {"a packet behind a command 7 along with the login reply",
+         Control("w1", 7) + Control("w2", 1), "", {"show w2"}},
+        {"a packet behind more unknown bytes than one run skips", "",
+         Control("w1", 1) + std::string(5000, '\x0A') + Control("w2", 1), {"show w1", "show w2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        RecordingOwner owner;
+        ScriptedPeer peer;
+        peer.Expect(LoginRequest("u", "p", "app"), "login request")
+            .Send(Wire().Byte(0x80).Raw(c.afterReply));
+        ZVTerm::Session session;
+        session.SetOwner(&owner);
+        ASSERT_TRUE(session.Login("127.0.0.1", peer.Port(), "app", "u", "p"));
+        owner.onNotify = [&] { session.ProcessPackets(); };
+        session.StartReceiver();
+        if (!c.later.empty())
+            peer.Send(c.later);
+        const Clock::time_point start = Clock::now();
+        while (owner.calls.size() < c.calls.size() &&
+               Clock::now() - start < std::chrono::seconds(3)) {
+            owner.ProcessNotifications();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(owner.calls, c.calls);
+        EXPECT_EQ(session.GetBufferedBytes(), 0);
+        peer.ExpectClosed();
+        session.Disconnect();
+        EXPECT_TRUE(peer.Done());
+    }
+}
+
 // A window manager may close its connection from inside a handler (a quit
 // button answered by the server, for instance), while the dispatch run holds
 // the critical region the thread needs.

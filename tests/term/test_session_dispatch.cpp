@@ -86,6 +86,21 @@ TEST_F(DispatchTest, CommandSevenEndsTheRunAndTheRestWaitsForTheNext)
     EXPECT_EQ(session->GetCurrentDataWindow(), "w2");
 }
 
+// The server wrote its last packets and closed; a run ended early with
+// them already received. They are still handled, and only then do runs fail.
+TEST_F(DispatchTest, PacketsReceivedBeforeThePeerClosedAreStillHandled)
+{
+    peer.Send(Control("w1", 1) + Control("w2", 7) + Control("w3", 1) + Focus("w3", "e1"))
+        .Close();
+    ASSERT_TRUE(peer.Done());
+    EXPECT_FALSE(session->ProcessPackets());
+    EXPECT_EQ(owner.calls, (Calls{"show w1"}));
+    EXPECT_FALSE(session->ProcessPackets());
+    EXPECT_EQ(owner.calls, (Calls{"show w1", "show w3", "focus w3.e1"}));
+    EXPECT_FALSE(session->ProcessPackets());
+    EXPECT_EQ(owner.calls.size(), 3u);
+}
+
 TEST_F(DispatchTest, WindowControlCommands)
 {
     const struct {

@@ -46,6 +46,108 @@ TEST(SocketTest, RecvCollectsPiecesAndFailsWhenThePeerClosesEarly)
     EXPECT_TRUE(peer.Done());
 }
 
+// Bytes numbered so any chunk shows where in the stream it came from.
+std::string Pattern(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return s;
+}
+
+// Reads of every size against a stream that arrives in uneven pieces: reads
+// that straddle what one refill brought, reads bigger than the receive
+// buffer (partly buffered, partly straight from the socket), single bytes.
+TEST(SocketTest, ReadsOfAnySizeSeeTheStreamInOrderAcrossRefills)
+{
+    const int big = ZVTerm::Socket::kRecvBufferSize;
+    const int reads[] = {1, 3, 4, 4096, 2, big - 1, big, 1, big + 5, 3 * big, 7, big / 2, 4, 1};
+    size_t total = 0;
+    for (int n : reads)
+        total += size_t(n);
+    const std::string stream = Pattern(total);
+    // Cuts inside the small reads and at odd points of the large ones.
+    const size_t cuts[] = {0, 2, 6, 5000, size_t(big) + 17, size_t(2 * big) + 3, total - 5, total};
+    ScriptedPeer peer;
+    for (size_t i = 0; i + 1 < sizeof cuts / sizeof cuts[0]; ++i)
+        peer.Send(stream.substr(cuts[i], cuts[i + 1] - cuts[i])).Pause(milliseconds(10));
+    ZVTerm::Socket socket;
+    socket.SetIoTimeout(5000);
+    ASSERT_TRUE(socket.Connect("127.0.0.1", peer.Port()));
+    std::string buf;
+    size_t at = 0;
+    for (int n : reads) {
+        SCOPED_TRACE("read of " + std::to_string(n) + " at offset " + std::to_string(at));
+        buf.assign(size_t(n), '\0');
+        ASSERT_EQ(socket.Recv(&buf[0], n), n);
+        ASSERT_TRUE(buf == stream.substr(at, size_t(n))) << Hex(buf, 16);
+        at += size_t(n);
+    }
+    EXPECT_EQ(socket.GetBufferedBytes(), 0);
+    EXPECT_TRUE(peer.Done());
+}
+
+// The server answers only after the client has spoken: a read must return
+// with the bytes it needs, never wait to fill the receive buffer.
+TEST(SocketTest, ReadReturnsWithWhatItNeedsWhileThePeerWaitsForAnAnswer)
+{
+    // A client stuck in a read cannot answer: the peer gives up first and
+    // closes, the stuck read then fails or returns late, and the test fails
+    // either way, without hanging.
+    ScriptedPeer peer(milliseconds(2000));
+    peer.Send("abc").Expect("?", "the client's answer").Send("defgh").Expect("!");
+    ZVTerm::Socket socket;
+    socket.SetIoTimeout(10000);
+    ASSERT_TRUE(socket.Connect("127.0.0.1", peer.Port()));
+    char buf[5];
+    ASSERT_EQ(socket.Recv(buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "abc");
+    ASSERT_EQ(socket.Send("?", 1), 1);
+    ASSERT_EQ(socket.Recv(buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "de");
+    ASSERT_EQ(socket.Send("!", 1), 1);
+    ASSERT_EQ(socket.Recv(buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "fgh");
+    EXPECT_TRUE(peer.Done());
+}
+
+// What the peer sent before closing is read in full, then reads fail. A
+// closed socket keeps nothing: the next connection starts clean.
+TEST(SocketTest, BufferedBytesOutliveThePeerButNotTheConnection)
+{
+    ScriptedPeer first;
+    first.Send("abcdef").Close();
+    ZVTerm::Socket socket;
+    ASSERT_TRUE(socket.Connect("127.0.0.1", first.Port()));
+    ASSERT_TRUE(first.Done());
+    char buf[8];
+    ASSERT_EQ(socket.Recv(buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "ab");
+    ASSERT_EQ(socket.Recv(buf, 1), 1);
+    EXPECT_EQ(buf[0], 'c');
+    ASSERT_EQ(socket.Recv(buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "def");
+    EXPECT_EQ(socket.Recv(buf, 1), -1);
+
+    ScriptedPeer second;
+    second.Send("uvwxyz");
+    ASSERT_TRUE(socket.Connect("127.0.0.1", second.Port()));
+    ASSERT_TRUE(second.Done());
+    ASSERT_EQ(socket.Recv(buf, 1), 1);
+    EXPECT_EQ(buf[0], 'u');
+    EXPECT_GT(socket.GetBufferedBytes(), 0);
+    socket.Close();
+    EXPECT_EQ(socket.GetBufferedBytes(), 0);
+    EXPECT_EQ(socket.Recv(buf, 1), -1);
+
+    ScriptedPeer third;
+    third.Send("123");
+    ASSERT_TRUE(socket.Connect("127.0.0.1", third.Port()));
+    ASSERT_EQ(socket.Recv(buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "123");
+    EXPECT_TRUE(third.Done());
+}
+
 TEST(SocketTest, NotConnectedSendAndRecvFailAndCloseIsHarmless)
 {
     ZVTerm::Socket socket;
