@@ -1,5 +1,6 @@
 #include "term/session.h"
 
+#include <algorithm>
 #include <cstring>
 #include <poll.h>
 #include <vector>
@@ -19,6 +20,51 @@ namespace {
 // inside the loop. What is left is read on the next notification.
 const int kMaxUnknownPerRun = 4096;
 
+// The receive buffers for texts are given back above this size.
+const size_t kKeptTextBuffer = 1024 * 1024;
+
+// Printable ASCII, tab and line ends: the bytes texts mostly consist of, and
+// none of them a shift code of the ISO 2022 family (those are controls).
+bool IsPlainByte(unsigned char c)
+{
+    return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool IsPlainText(const char *bytes, size_t len)
+{
+    for (size_t i = 0; i < len; ++i) {
+        if (!IsPlainByte(static_cast<unsigned char>(bytes[i])))
+            return false;
+    }
+    return true;
+}
+
+// Whether the converter reads plain bytes as the ASCII characters they are,
+// one byte each, so that texts of only such bytes need no conversion. Tried
+// on all of them in a run, forwards and backwards: where printable bytes
+// start a shift ('+' in UTF-7, '~' in HZ), what follows is read differently
+// and the run does not come back unchanged.
+bool ReadsPlainBytesAsAscii(const wxMBConv &conv)
+{
+    std::string run;
+    for (int c = 1; c < 0x80; ++c) {
+        if (IsPlainByte(static_cast<unsigned char>(c)))
+            run += static_cast<char>(c);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        size_t len = 0;
+        wxWCharBuffer wide = conv.cMB2WC(run.data(), run.size(), &len);
+        if (!wide.data() || len != run.size())
+            return false;
+        for (size_t i = 0; i < len; ++i) {
+            if (wide[i] != static_cast<wchar_t>(static_cast<unsigned char>(run[i])))
+                return false;
+        }
+        std::reverse(run.begin(), run.end());
+    }
+    return true;
+}
+
 } // namespace
 
 Session::Session()
@@ -26,6 +72,7 @@ Session::Session()
       m_encodingName("UTF-8"),
       m_lock(new wxCriticalSection)
 {
+    m_plainIsAscii = m_conv->IsOk() && ReadsPlainBytesAsAscii(*m_conv);
 }
 
 Session::~Session()
@@ -135,34 +182,51 @@ bool Session::RecvString(wxString &text)
         text.clear();
         return true;
     }
-    std::vector<char> buf(static_cast<size_t>(n) + 1);
-    if (Recv(buf.data(), n) != n)
-        return false;
-    buf[n] = '\0';
+    // One buffer for all texts: a big list brings hundreds of thousands.
+    if (m_textBytes.size() < static_cast<size_t>(n))
+        m_textBytes.resize(static_cast<size_t>(n));
+    const char *bytes = m_textBytes.data();
+    const bool received = Recv(m_textBytes.data(), n) == n;
     // The text ends at the first zero byte.
-    const size_t len = strlen(buf.data());
-    if (len == 0) {
+    const void *zero = received ? memchr(bytes, 0, static_cast<size_t>(n)) : nullptr;
+    const size_t len = zero ? static_cast<size_t>(static_cast<const char *>(zero) - bytes)
+                            : static_cast<size_t>(n);
+    bool ok = received;
+    if (ok && len == 0) {
         text.clear();
-        return true;
+    } else if (ok && m_plainIsAscii && IsPlainText(bytes, len)) {
+        // The common case needs no converter: these bytes are ASCII here.
+        m_textWide.resize(len);
+        for (size_t i = 0; i < len; ++i)
+            m_textWide[i] = static_cast<wchar_t>(bytes[i]);
+        text.assign(m_textWide.data(), len);
+    } else if (ok) {
+        size_t outLen = 0;
+        wxWCharBuffer wide;
+        if (m_conv->IsOk())
+            wide = m_conv->cMB2WC(bytes, len, &outLen);
+        ok = wide.data() && outLen != wxCONV_FAILED;
+        if (ok) {
+            text.assign(wide.data(), outLen);
+        } else {
+            // Not text in the server encoding: a failed read rather than a
+            // silently emptied value.
+            ZV_TRACE("RecvString: %d bytes not valid in %s", n, m_encodingName);
+        }
     }
-    size_t outLen = 0;
-    wxWCharBuffer wide;
-    if (m_conv->IsOk())
-        wide = m_conv->cMB2WC(buf.data(), len, &outLen);
-    if (!wide.data() || outLen == wxCONV_FAILED) {
-        // Not text in the server encoding: a failed read rather than a
-        // silently emptied value.
-        ZV_TRACE("RecvString: %d bytes not valid in %s", n, m_encodingName);
-        return false;
+    // A rare huge text does not keep its memory for the session's lifetime.
+    if (m_textBytes.size() > kKeptTextBuffer) {
+        std::vector<char>().swap(m_textBytes);
+        std::vector<wchar_t>().swap(m_textWide);
     }
-    text.assign(wide.data(), outLen);
-    return true;
+    return ok;
 }
 
 void Session::SetServerEncoding(const wxString &name)
 {
     m_conv.reset(new wxCSConv(name));
     m_encodingName = name;
+    m_plainIsAscii = m_conv->IsOk() && ReadsPlainBytesAsAscii(*m_conv);
     if (!m_conv->IsOk())
         ZV_TRACE("unknown server encoding: %s", name);
 }

@@ -85,6 +85,9 @@ private:
 
     std::unique_ptr<wxCSConv> m_conv;
     wxString m_encodingName;
+    bool m_plainIsAscii = false;   // printable ASCII bytes mean themselves in m_conv's encoding
+    std::vector<char> m_textBytes;  // RecvString's buffers, kept between calls
+    std::vector<wchar_t> m_textWide;
     bool m_showFirstWindow = false;
     wxString m_screenDir;
     wxString m_fixedDir;

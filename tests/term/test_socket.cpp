@@ -270,6 +270,33 @@ TEST_F(PrimitiveTest, StringsRoundTripInTheServerEncoding)
     EXPECT_TRUE(peer.Done());
 }
 
+// Bytes below 0x80 are not ASCII in every encoding: in some they shift
+// into another character set or spell out other characters.
+TEST_F(PrimitiveTest, SevenBitBytesAreReadAsTheServerEncodingSaysNotAsAscii)
+{
+    const struct {
+        const char *encoding;
+        std::string bytes;
+        wxString text;
+    } cases[] = {
+        {"UTF-8", "Customer list ~{}\\ 42", "Customer list ~{}\\ 42"},
+        {"UTF-8", "caf\xC3\xA9 au lait", wxString::FromUTF8("caf\xC3\xA9 au lait")},
+        {"EUC-JP", "row 1 + ~{x}", "row 1 + ~{x}"},
+        {"ISO-8859-1", "tab\tand\r\nnewline", "tab\tand\r\nnewline"},
+        {"ISO-2022-JP", "\x1B$BF|K\\\x1B(B", wxString::FromUTF8("\xE6\x97\xA5\xE6\x9C\xAC")},
+        {"UTF-7", "+AKk- 2024", wxString::FromUTF8("\xC2\xA9 2024")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.encoding) + " " + Hex(c.bytes));
+        session.SetServerEncoding(c.encoding);
+        peer.Send(Wire().RawStr(c.bytes));
+        wxString text;
+        ASSERT_TRUE(session.RecvString(text));
+        EXPECT_EQ(text, c.text);
+    }
+    EXPECT_TRUE(peer.Done());
+}
+
 TEST_F(PrimitiveTest, ReceivedTextEndsAtTheFirstZeroByte)
 {
     peer.Send(Wire().RawStr(std::string("ab\0cd", 5)).RawStr(std::string("\0x", 2)))
@@ -305,11 +332,43 @@ TEST_F(PrimitiveTest, BadStringLengthsFailWithoutConsumingTheText)
 
 TEST_F(PrimitiveTest, LongestAllowedStringIsReceived)
 {
-    const std::string big(ZVTerm::Session::kMaxStringBytes, 'a');
-    peer.Send(Wire().RawStr(big));
+    std::string big(ZVTerm::Session::kMaxStringBytes, 'a');
+    big.back() = 'z';
+    // Short texts before and after: the longest does not disturb them.
+    peer.Send(Wire().Str("before").RawStr(big).Str("after").Str(wxString::FromUTF8("\xC3\xA9")));
     wxString text;
     ASSERT_TRUE(session.RecvString(text));
+    EXPECT_EQ(text, "before");
+    ASSERT_TRUE(session.RecvString(text));
     EXPECT_EQ(text.length(), big.size());
+    EXPECT_EQ(text.Last(), 'z');
+    ASSERT_TRUE(session.RecvString(text));
+    EXPECT_EQ(text, "after");
+    ASSERT_TRUE(session.RecvString(text));
+    EXPECT_EQ(text, wxString::FromUTF8("\xC3\xA9"));
+}
+
+// Texts of every kind cut at awkward points on the way: in a length, in a
+// two-byte character, in the zero byte's text, around a long text.
+TEST_F(PrimitiveTest, TextsArrivingInPiecesAreReadWhole)
+{
+    const wxString nihon = wxString::FromUTF8("\xE6\x97\xA5\xE6\x9C\xAC");
+    std::string longText(3 * ZVTerm::Socket::kRecvBufferSize / 2, 'x');
+    longText += "\xC3\xA9";
+    const std::string stream = Wire().Str("abc").Str(nihon).RawStr(std::string("ab\0cd", 5))
+                                   .RawStr(longText).Str("end").Bytes();
+    const size_t cuts[] = {0, 2, 9, 13, 22, 40, 40 + ZVTerm::Socket::kRecvBufferSize,
+                           stream.size() - 3, stream.size()};
+    for (size_t i = 0; i + 1 < sizeof cuts / sizeof cuts[0]; ++i)
+        peer.Send(stream.substr(cuts[i], cuts[i + 1] - cuts[i])).Pause(milliseconds(10));
+    const wxString expected[] = {"abc", nihon, "ab",
+                                 wxString::FromUTF8(longText.data(), longText.size()), "end"};
+    for (const wxString &e : expected) {
+        wxString text;
+        ASSERT_TRUE(session.RecvString(text));
+        EXPECT_TRUE(text == e) << text.length() << " characters, expected " << e.length();
+    }
+    EXPECT_TRUE(peer.Done());
 }
 
 TEST_F(PrimitiveTest, TruncatedOrUndecodableStringsFail)
