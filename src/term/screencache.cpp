@@ -239,14 +239,14 @@ bool Session::DownloadScreen(const wxString &name, const wxString &path)
     if (!RecvByte(reply) || reply != 0x07)
         return false;
 
+    // A file that cannot be made or written still has its bytes on the wire:
+    // they are read and dropped, so that what follows them is read as
+    // packets again rather than the definition's bytes.
     int fd = open(path.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return false;
+    bool stored = fd >= 0;
 
-    bool ok = true;
     int remaining = 0;
-    if (!RecvInt(remaining))
-        ok = false;
+    bool ok = RecvInt(remaining);
     char buffer[4096];
     while (ok && remaining > 0) {
         int chunk = remaining < static_cast<int>(sizeof buffer) ? remaining
@@ -257,12 +257,12 @@ bool Session::DownloadScreen(const wxString &name, const wxString &path)
         }
         const char *p = buffer;
         int left = chunk;
-        while (left > 0) {
+        while (stored && left > 0) {
             ssize_t w = write(fd, p, left);
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0) {
-                ok = false;
+                stored = false;
                 break;
             }
             p += w;
@@ -270,9 +270,9 @@ bool Session::DownloadScreen(const wxString &name, const wxString &path)
         }
         remaining -= chunk;
     }
-    if (close(fd) != 0)
-        ok = false;
-    return ok;
+    if (fd >= 0 && close(fd) != 0)
+        stored = false;
+    return ok && stored;
 }
 
 } // namespace ZVTerm

@@ -354,6 +354,33 @@ TEST_F(ScreenCache, FailuresEndThePacket)
     }
 }
 
+// A definition the cache cannot take is still read off the wire: its bytes
+// (here shaped like a window control packet) must never be taken for
+// packets, and what the server sends after it is handled as usual.
+TEST_F(ScreenCache, DefinitionThatCannotBeStoredIsNotReadAsPackets)
+{
+    ZVTest::ScriptedPeer peer;
+    ZVTest::RecordingOwner owner;
+    auto session = Connect(peer, owner);
+    ASSERT_TRUE(session);
+    const std::string cached = ScreenDir(*session) + "w";
+    ASSERT_EQ(mkdir(cached.c_str(), 0700), 0); // in the way of the file
+    const std::string def = Wire(kEnc).Byte(0x08).Str("evil").Int(1);
+    peer.Send(Entry("w", def.size(), kPast))
+        .Expect(Request("w"))
+        .Send(Reply(def))
+        .Send(Wire().Byte(0x00))
+        .Send(Wire(kEnc).Byte(0x08).Str("next").Int(1));
+    EXPECT_FALSE(session->RecvScreenList());
+    ASSERT_TRUE(peer.WaitIdle());
+    // The rest may have been received along with the reply already.
+    pollfd p{session->GetDescriptor(), POLLIN, 0};
+    ASSERT_TRUE(session->GetBufferedBytes() > 0 || poll(&p, 1, 5000) == 1);
+    EXPECT_TRUE(session->ProcessPackets());
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"show next"}));
+    EXPECT_EQ(peer.Received().find(kClosing), std::string::npos);
+}
+
 TEST_F(ScreenCache, WholeListThroughTheDispatchLoop)
 {
     ZVTest::ScriptedPeer peer;
