@@ -75,9 +75,15 @@ bool ReadWholeFile(const wxString &path, std::string &bytes)
         return false;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+    bool ok = true;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
+        if (bytes.size() + n > kMaxDefinitionBytes) {
+            ok = false;
+            break;
+        }
         bytes.append(buf, n);
-    bool ok = !ferror(f);
+    }
+    ok = ok && !ferror(f);
     fclose(f);
     return ok;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+
 #include <wx/string.h>
 
 // The screen definition cache below the data directory:
@@ -21,8 +23,15 @@ wxString CacheHostComponent(const wxString &host);
 // empty, not "." or "..", no '/' and no NUL.
 bool IsPlainFileName(const wxString &name);
 
+// The largest definition ConvertFile takes. Conversion holds the whole text
+// in memory (several times its size as wide characters); real definitions
+// are a few kilobytes, and a server announcing gigabytes must not exhaust
+// the client's memory.
+const size_t kMaxDefinitionBytes = 32 * 1024 * 1024;
+
 // Reads the whole of source decoding it from sourceEncoding and writes it to
 // target (created or truncated) in targetEncoding. False when the source
-// cannot be read or decoded, or the target cannot be written.
+// cannot be read or decoded, is larger than kMaxDefinitionBytes, or the
+// target cannot be written.
 bool ConvertFile(const wxString &source, const wxString &sourceEncoding,
                  const wxString &target, const wxString &targetEncoding);

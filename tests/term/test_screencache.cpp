@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <gtest/gtest.h>
@@ -475,6 +476,14 @@ TEST(ConvertFile, ReencodesWholeFiles)
         }
     }
     EXPECT_FALSE(ConvertFile(home.Path() + "/missing", "EUC-JP", dst, "UTF-8"));
+
+    // Past the limit a file is not converted: it would be held in memory
+    // several times over. (Zeros of a sparse file: quick to make.)
+    unlink(dst.c_str());
+    WriteFileBytes(src, "");
+    ASSERT_EQ(truncate(src.c_str(), static_cast<off_t>(kMaxDefinitionBytes + 1)), 0);
+    EXPECT_FALSE(ConvertFile(src, "UTF-8", dst, "UTF-8"));
+    EXPECT_FALSE(PathExists(dst));
     EXPECT_FALSE(ConvertFile(src, "UTF-8", home.Path() + "/no/such/dir/x", "UTF-8"));
 }
 
