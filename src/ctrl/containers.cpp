@@ -18,6 +18,32 @@ namespace {
 // A composite title never grows beyond this many characters of padding,
 // whatever x a definition gives its pieces.
 const size_t kMaxTitleLength = 4096;
+
+// A dialog screen's own frame. Only the server shows and hides it, and only
+// its window manager destroys it: a close request (a window manager may
+// send one to a frame without a close box) is refused, since destroying the
+// frame would pull the widgets out from under the screen's controls.
+class DialogScreenFrame : public wxFrame {
+public:
+    DialogScreenFrame(wxWindow *parent, int id, const wxString &title, const wxString &name)
+        : wxFrame(parent, id, title, wxDefaultPosition, wxDefaultSize,
+                  wxCAPTION | wxFRAME_FLOAT_ON_PARENT, name)
+    {
+    }
+
+private:
+    void OnClose(wxCloseEvent &event)
+    {
+        if (event.CanVeto())
+            event.Veto();
+    }
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+wxBEGIN_EVENT_TABLE(DialogScreenFrame, wxFrame)
+    EVT_CLOSE(DialogScreenFrame::OnClose)
+wxEND_EVENT_TABLE()
 } // namespace
 
 bool Window::CreateWidget(PropertyMap &props)
@@ -27,8 +53,7 @@ bool Window::CreateWidget(PropertyMap &props)
     if (!m_baseWindow)
         return false;
     if (m_isDialog) {
-        wxFrame *frame = new wxFrame(m_baseWindow, m_id, m_title, wxDefaultPosition, wxDefaultSize,
-                                     wxCAPTION | wxFRAME_FLOAT_ON_PARENT, m_name);
+        wxFrame *frame = new DialogScreenFrame(m_baseWindow, m_id, m_title, m_name);
         frame->SetClientSize(Scale(m_width), Scale(m_height));
         frame->Centre(wxBOTH);
         m_widget = frame;

@@ -202,6 +202,38 @@ TEST(BaseWindow, DialogScreenIsItsOwnFrame)
     EXPECT_TRUE(main->GetContainer()->IsShown());
 }
 
+TEST(BaseWindow, DialogScreensOwnFrameStaysWhenAskedToClose)
+{
+    // The server alone shows and hides its screens. A window manager may
+    // still send a close request (Alt+F4) to a frame without a close box;
+    // if the frame went, its widgets would die under the screen's controls.
+    ScreenHarness h;
+    CtrlBase *dlg = h.Load(Screen("dlg", "Ask", Button("yes", 10, 10), true));
+    ASSERT_NE(dlg, nullptr);
+    h.bw->ShowWindow("dlg", true);
+    wxWeakRef<wxWindow> frame(dlg->GetContainer());
+    ASSERT_TRUE(frame);
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force ? "forced" : "vetoable");
+        const bool done = frame->Close(force);
+        EXPECT_EQ(done, force) << "a request that can be refused is";
+        Pump();
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(frame->IsShown());
+    }
+
+    // The screen goes on working: data, hiding, and closing the connection.
+    ZVTerm::ValueTable values;
+    ZVTerm::ControlData d;
+    d.SetValue(wxVariant(wxString("Sure")));
+    d.SetIsSet(true);
+    values["dlg.fixed1.yes.label"] = d;
+    h.bw->DeliverData("dlg", values);
+    EXPECT_EQ(h.Find("dlg.fixed1.yes")->GetWidget()->GetLabel(), "Sure");
+    h.bw->ShowWindow("dlg", false);
+    EXPECT_FALSE(frame->IsShown());
+}
+
 TEST(BaseWindow, LoadScreenBuildsOncePerNameAndBrokenFilesBuildNothing)
 {
     ScreenHarness h;
