@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -156,6 +157,36 @@ TEST_F(LoginWndTest, LayoutTextsAndHostList)
     EXPECT_EQ(dlg->GetDefaultItem(), dlg->GetConnectButton());
     EXPECT_TRUE(dlg->GetPasswordText()->HasFlag(wxTE_PASSWORD));
 
+    // The layout: logo on the left; to its right the three rows, the check
+    // box centred 10 below them, the buttons 10 below that, Close then
+    // Connect, at the right edge of the column.
+    const wxRect logoRect = dlg->GetLogo()->GetRect();
+    const wxRect hostRect = dlg->GetHostChoice()->GetRect();
+    const wxRect userRect = dlg->GetUserNameText()->GetRect();
+    const wxRect passRect = dlg->GetPasswordText()->GetRect();
+    const wxRect checkRect = dlg->GetRememberCheck()->GetRect();
+    const wxRect closeRect = dlg->FindWindow(wxID_CANCEL)->GetRect();
+    const wxRect connectRect = dlg->GetConnectButton()->GetRect();
+    EXPECT_LT(logoRect.GetRight(), hostRect.x);
+    EXPECT_LT(hostRect.GetBottom(), userRect.y);
+    EXPECT_EQ(userRect.GetBottom() + 1 + 4, passRect.y) << "4 between the rows";
+    EXPECT_EQ(passRect.GetBottom() + 1 + 10, checkRect.y);
+    int columnLeft = hostRect.x;
+    for (wxWindow *c : dlg->GetChildren())
+        if (wxDynamicCast(c, wxStaticText))
+            columnLeft = std::min(columnLeft, c->GetPosition().x);
+    EXPECT_LT(logoRect.GetRight(), columnLeft);
+    EXPECT_NEAR(checkRect.x + checkRect.width / 2, (columnLeft + hostRect.GetRight() + 1) / 2, 1);
+    EXPECT_EQ(checkRect.GetBottom() + 1 + 10, connectRect.y);
+    EXPECT_EQ(closeRect.y, connectRect.y);
+    EXPECT_LT(closeRect.GetRight(), connectRect.x);
+    EXPECT_EQ(connectRect.GetRight(), hostRect.GetRight());
+    EXPECT_EQ(dlg->GetClientSize().x, connectRect.GetRight() + 1 + 10);
+    const wxRect screen = wxGetClientDisplayRect();
+    const wxRect whole = dlg->GetRect();
+    EXPECT_NEAR(whole.x + whole.width / 2, screen.x + screen.width / 2, 2);
+    EXPECT_NEAR(whole.y + whole.height / 2, screen.y + screen.height / 2, 2);
+
     // The logo: 200 x 200, the installed picture at its own size, no scrolling.
     ImageCtrl *logo = dlg->GetLogo();
     EXPECT_EQ(logo->GetSize(), wxSize(200, 200));
@@ -292,6 +323,10 @@ TEST_F(LoginWndTest, SuccessfulLoginSavesRememberedInformationOnlyWhenTicked)
         Configuration *cfg = conns[0]->GetConfiguration();
         EXPECT_EQ(cfg->GetPort(), peer.Port());
         EXPECT_EQ(cfg->GetZoom(), 130);
+        // The installed styles were loaded and follow the zoom read before them.
+        ZVCtrl::ControlStyle *clist = cfg->GetStyle("clist");
+        EXPECT_NE(clist, cfg->GetStyle("no such style"));
+        EXPECT_EQ(clist->GetZoom(), 130);
         EXPECT_EQ(conns[0]->GetConfigName(), k.showHost ? "office" : "");
 
         const std::string globals = ReadFileBytes(DataPath("globals.xml"));
