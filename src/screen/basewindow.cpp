@@ -234,7 +234,9 @@ bool BaseWindow::LoadScreenFile(const wxString &path)
     {
         wxLogNull quiet; // a broken definition builds nothing, silently
         wxMemoryInputStream in(bytes.data(), bytes.size());
-        if (!doc.Load(in, "UTF-8"))
+        // Property texts are taken as written: a label of one blank is a
+        // blank, not an empty label.
+        if (!doc.Load(in, "UTF-8", wxXMLDOC_KEEP_WHITESPACE_NODES))
             return false;
     }
     wxXmlNode *root = doc.GetRoot();

@@ -291,6 +291,36 @@ TEST(Factory, ElementReadingKeepsKnownPropertiesAndMarksQuit)
     EXPECT_FALSE(f.IsKnownProperty("quit"));
 }
 
+TEST(Factory, BlankPropertyTextsSurviveTheFileLoaderAndIndentationBuildsNothing)
+{
+    // An indented definition, as servers write them, with blank texts.
+    const std::string xml =
+        "<widget>\n  <class>GtkWindow</class>\n  <name>win1</name>\n  <title>  </title>\n"
+        "  <width>300</width> <height>200</height>\n"
+        "  <widget>\n    <class>GtkFixed</class>\n    <name>fixed1</name>\n"
+        "    <widget>\n      <class>GtkLabel</class>\n      <name>gap</name>\n"
+        "      <label> </label>\n      <x>5</x> <y>5</y>\n    </widget>\n"
+        "    <widget>\n      <class>GtkButton</class>\n      <name>b</name>\n"
+        "      <label>\n</label>\n      <signal>\n        <handler>window_destroy</handler>\n"
+        "      </signal>\n    </widget>\n  </widget>\n</widget>\n";
+    ScreenHarness h;
+    CtrlBase *root = h.Load(xml);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetTitle(), "  ");
+    CtrlBase *fixed = h.Find("win1.fixed1");
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->GetChildCount(), 2);
+    ASSERT_EQ(fixed->GetChildren().size(), 2u);
+    CtrlBase *gap = h.Find("win1.fixed1.gap");
+    ASSERT_NE(gap, nullptr);
+    ASSERT_NE(gap->GetWidget(), nullptr);
+    EXPECT_EQ(gap->GetWidget()->GetLabel(), " ");
+    auto *b = dynamic_cast<Button *>(h.Find("win1.fixed1.b"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->IsQuit());
+    EXPECT_EQ(b->GetWidget()->GetLabel(), "\n");
+}
+
 TEST(Factory, AcceleratorElementsGiveKeyStrings)
 {
     struct Case {
