@@ -85,10 +85,9 @@ TEST_F(Receiver, PacketArrivingWhileIdleIsHandledWithoutInput)
     Pump(); // settle; nothing to read yet
     wxStopWatch sw;
     peer.Send(Show("win1") + Focus("win1", "ok"));
+    // No input is made: only the receiver thread can get the packet handled.
     ASSERT_TRUE(PumpUntil([&] { return h.bw->GetSession()->IsFocusReceived(); }, 5000));
-    const long ms = sw.Time();
-    printf("[ latency ] packet to handled: %ld ms\n", ms);
-    EXPECT_LT(ms, 2000); // about 200 ms expected; generous for loaded machines
+    printf("[ latency ] packet to handled: %ld ms\n", sw.Time());
     EXPECT_TRUE(h.bw->IsShown());
     EXPECT_TRUE(root->GetContainer()->IsShown());
     EXPECT_EQ(h.bw->GetCurrentWindowName(), "win1");

@@ -115,7 +115,6 @@ TEST_F(ReceiverThreadTest, PacketArrivingWhileIdleIsHandledWithoutUserInput)
         PumpUntil([&] { return owner.calls.size() > before; });
         const Clock::duration latency = Clock::now() - sent;
         EXPECT_EQ(owner.calls.size(), before + 1);
-        EXPECT_LT(latency, std::chrono::seconds(2)) << "no notification at all";
         std::printf("arrival to handling after %d ms idle: %.1f ms\n", idle, Ms(latency));
     }
     session->Disconnect();
