@@ -30,15 +30,7 @@ struct Connected {
     {
         if (!server.started)
             return;
-        HostConfig host;
-        host.SetHostName("127.0.0.1");
-        host.SetPort(server.Port());
-        host.SetApplication("demo");
-        host.SetServerEncoding("EUC-JP");
-        h.config->SetHostConfig(host);
-        h.config->SetUserName("demo");
-        h.config->SetPassword("demo");
-        ok = h.bw->Connect(nullptr) &&
+        ok = h.ConnectTo(server.Port(), "demo", "demo", "demo", "EUC-JP") &&
              ZVG::PumpUntil([&] { return server.server.WaitForLog("-> focus \"menu\"", 0) >= 0; }, 10000) &&
              ZVG::PumpUntil([&] { return h.bw->GetScreen("help") != nullptr; }, 10000);
         ZVG::Pump();

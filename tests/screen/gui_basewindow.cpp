@@ -553,14 +553,7 @@ TEST(BaseWindow, CloseConnectionFromTheQuitButtonsOwnHandlerDefersDestruction)
     peer.Expect(ZVTest::LoginRequest("u", "p", "app"), "login").Send(ZVTest::Wire().Byte(0x80));
     peer.ExpectClosed();
     ScreenHarness h;
-    HostConfig host;
-    host.SetHostName("127.0.0.1");
-    host.SetPort(peer.Port());
-    host.SetApplication("app");
-    h.config->SetHostConfig(host);
-    h.config->SetUserName("u");
-    h.config->SetPassword("p");
-    ASSERT_TRUE(h.bw->Connect(nullptr));
+    ASSERT_TRUE(h.ConnectTo(peer.Port(), "u", "p", "app"));
     CtrlBase *root = h.Load(Screen("win1", "W",
                                    WidgetXml("GtkButton", "quit", {{"label", "Quit"}},
                                              "<signal><handler>window_destroy</handler></signal>")));

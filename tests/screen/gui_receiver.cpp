@@ -48,14 +48,7 @@ protected:
     void SetUp() override
     {
         peer.Expect(ZVTest::LoginRequest("u", "p", "app"), "login").Send(Wire().Byte(0x80));
-        HostConfig host;
-        host.SetHostName("127.0.0.1");
-        host.SetPort(peer.Port());
-        host.SetApplication("app");
-        h.config->SetHostConfig(host);
-        h.config->SetUserName("u");
-        h.config->SetPassword("p");
-        ASSERT_TRUE(h.bw->Connect(nullptr));
+        ASSERT_TRUE(h.ConnectTo(peer.Port(), "u", "p", "app"));
         root = h.Load(WidgetXml(
             "GtkWindow", "win1", {{"title", "R"}, {"width", "300"}, {"height", "200"}},
             WidgetXml("GtkFixed", "fixed1", {},

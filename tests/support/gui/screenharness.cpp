@@ -108,4 +108,18 @@ bool PumpUntil(const std::function<bool()> &cond, int timeoutMs)
     return true;
 }
 
+bool ScreenHarness::ConnectTo(int port, const wxString &user, const wxString &password,
+                              const wxString &application, const wxString &encoding)
+{
+    HostConfig host;
+    host.SetHostName("127.0.0.1");
+    host.SetPort(port);
+    host.SetApplication(application);
+    host.SetServerEncoding(encoding);
+    config->SetHostConfig(host);
+    config->SetUserName(user);
+    config->SetPassword(password);
+    return bw->Connect(nullptr);
+}
+
 } // namespace ZVG

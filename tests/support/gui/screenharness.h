@@ -41,6 +41,9 @@ public:
     // The control of that full name in any screen, or null.
     ZVCtrl::CtrlBase *Find(const wxString &fullName) const;
     std::string WriteFile(const std::string &name, const std::string &bytes);
+    // Points the configuration at a server on 127.0.0.1 and logs in.
+    bool ConnectTo(int port, const wxString &user, const wxString &password,
+                   const wxString &application, const wxString &encoding = "UTF-8");
 
     ZVCtrl::BaseWindow *bw = nullptr;
     Configuration *config = nullptr; // owned by bw
