@@ -43,7 +43,20 @@ bool ClientApp::OnInit()
     QuietTraces();
     if (!wxApp::OnInit())
         return false;
-    StartClientShell(m_locale);
+    if (!m_exitEarly)
+        StartClientShell(m_locale);
+    return true;
+}
+
+int ClientApp::OnRun()
+{
+    return m_exitEarly ? 0 : wxApp::OnRun();
+}
+
+bool ClientApp::OnCmdLineHelp(wxCmdLineParser &parser)
+{
+    parser.Usage();
+    m_exitEarly = true;
     return true;
 }
 
@@ -59,11 +72,13 @@ bool ClientApp::OnCmdLineParsed(wxCmdLineParser &parser)
 {
     if (parser.Found("version")) {
         wxPrintf("zorvane/wx version %s\n", ZV_VERSION);
-        return false;
+        m_exitEarly = true;
+        return true;
     }
     if (parser.Found("resource-dir")) {
         wxPrintf("%s\n", GetResourceDir());
-        return false;
+        m_exitEarly = true;
+        return true;
     }
     if (parser.Found("debug"))
         EnableTraceOutput();

@@ -18,8 +18,12 @@ public:
     bool OnInit() override;
     void OnInitCmdLine(wxCmdLineParser &parser) override;
     bool OnCmdLineParsed(wxCmdLineParser &parser) override;
+    bool OnCmdLineHelp(wxCmdLineParser &parser) override;
+    int OnRun() override;
 
 private:
+    // --help, --version and --resource-dir print and end with exit code 0.
+    bool m_exitEarly = false;
     std::unique_ptr<wxLocale> m_locale;
 };
 

@@ -44,6 +44,10 @@ TEST(Resources, InstalledClientFindsItsResources)
     std::string out = RunCapture("env -u " ZV_RESOURCE_ENV " '" + prefix +
                                  "/bin/zorvane-wx' --resource-dir 2>/dev/null");
     EXPECT_EQ(out, prefix + "/share/zorvane-wx/\n");
+    // Informational switches end the program successfully, without a window.
+    for (const char *flag : {"--version", "--help", "--resource-dir"})
+        EXPECT_EQ(system(("'" + prefix + "/bin/zorvane-wx' " + flag + " >/dev/null 2>&1").c_str()), 0)
+            << flag;
 }
 
 } // namespace
