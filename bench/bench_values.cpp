@@ -158,6 +158,15 @@ bool Start(ZVTerm::Session &session, BenchServer &server, CountingOwner &owner)
     return session.GetCurrentDataWindow() == "w" && session.SendByte(0x01);
 }
 
+// Bytes and values per second for one big packet handled per iteration,
+// so the plain read and the decode are reported alike.
+void ReportPacketRate(benchmark::State &state, size_t packetBytes)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packetBytes));
+    state.counters["values/s"] = benchmark::Counter(
+        double(state.iterations()) * kRows * kColumns, benchmark::Counter::kIsRate);
+}
+
 void BM_ReadWindowDataBytes(benchmark::State &state)
 {
     TempHome home;
@@ -177,9 +186,7 @@ void BM_ReadWindowDataBytes(benchmark::State &state)
         }
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packet.size()));
-    state.counters["values/s"] = benchmark::Counter(
-        double(state.iterations()) * kRows * kColumns, benchmark::Counter::kIsRate);
+    ReportPacketRate(state, packet.size());
     session.Disconnect();
 }
 BENCHMARK(BM_ReadWindowDataBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -203,9 +210,7 @@ void BM_DecodeWindowData(benchmark::State &state)
     }
     if (owner.rows != size_t(state.iterations()) * kRows)
         state.SkipWithError("rows lost");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packet.size()));
-    state.counters["values/s"] = benchmark::Counter(
-        double(state.iterations()) * kRows * kColumns, benchmark::Counter::kIsRate);
+    ReportPacketRate(state, packet.size());
     state.counters["packet_bytes"] = double(packet.size());
     session.Disconnect();
 }
